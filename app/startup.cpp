@@ -1,0 +1,29 @@
+#include "startup.h"
+
+#include "globals.h"
+#include "langtext.h"
+#include "logmanager.h"
+#include "mapplication.h"
+#include "network.h"
+#include "paneldevice.h"
+
+#include <QDebug>
+#include <QTextCodec>
+
+void BringUpProcess(int& argc, char** argv)
+{
+    PanelDevice::RaiseIoPrivilegeLevel();
+    gLedFd = PanelDevice::Open();
+    if (!gApplication)
+        gApplication = new MApplication(argc, argv);
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    if (!gLogManager)
+        gLogManager = new LogManager(nullptr);
+    qInfo() << "application" << "2.5.0" << " release";
+    if (!gNetClient)
+        gNetClient = new CLS_NETMN;
+    gNetClient->RestartService();
+    CreateProcessLocks();
+    FillLangText();
+    LoadSharedPictures();
+}

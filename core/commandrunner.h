@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Every outside program the monitor runs goes through this one runner, as
+// a program and an argument list: no command line is ever built from data
+// and handed to a shell. Tests install a recording runner instead.
+class CommandRunner {
+public:
+    virtual ~CommandRunner();
+
+    // Runs the program and waits for it. Returns its exit code, -1 when it
+    // could not be started, -2 when it crashed.
+    virtual int Execute(const QString& program, const QStringList& arguments);
+
+    // Starts the program and does not wait for it. Returns whether it started.
+    virtual bool StartDetached(const QString& program, const QStringList& arguments);
+
+    // The runner in use: the real one unless a test installed another.
+    static CommandRunner& Instance();
+    // Installs a runner (tests); nullptr restores the real one. Not owned.
+    static void SetInstanceForTest(CommandRunner* runner);
+};

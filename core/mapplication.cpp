@@ -1,0 +1,5 @@
+#include "mapplication.h"
+
+MApplication::MApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+MApplication::~MApplication() = default;

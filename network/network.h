@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <atomic>
+
+class QTimer;
+
+// The client of the local networking program. One instance, made by main
+// at start-up; it reads its switches from "cnt_net/config.json" and starts
+// or stops the networking program and the video service accordingly.
+class CLS_NETMN : public QObject {
+    Q_OBJECT
+public:
+    CLS_NETMN();
+
+    // (Re)starts or stops everything according to the switches.
+    void RestartService();
+
+    // 1 when reports can be sent; -1 networking off, -2 not connected or
+    // nothing heard for 8000 ms, -3 server link not reported, -4 not
+    // registered. Any thread may ask.
+    int LinkState() const;
+
+    bool NetFunctionOn() const { return netFunctionOn; }
+    bool VideoOn() const { return videoOn; }
+
+    QTimer* supervisionTimer = nullptr;
+
+private:
+    std::atomic<bool> netFunctionOn{false};
+    std::atomic<bool> videoOn{false};
+};
+
+// The one networking client; whoever finds it null makes it.
+extern CLS_NETMN* gNetClient;
+
+// One key of "cnt_net/config.json" below the working directory, converted
+// from JSON; an invalid variant when the file cannot be read or parsed or
+// lacks the key. The file is read again at every call.
+QVariant ReadNetConfigValue(const QString& key);

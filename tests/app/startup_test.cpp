@@ -1,0 +1,96 @@
+#include "globals.h"
+#include "langtext.h"
+#include "logmanager.h"
+#include "mapplication.h"
+#include "network.h"
+#include "paneldevice.h"
+#include "recordingcommandrunner.h"
+#include "startup.h"
+#include "tempworkdir.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QPixmap>
+
+namespace {
+
+int gArgc = 1;
+char gName[] = "startup_test";
+char* gArgv[] = {gName, nullptr};
+
+class StartUpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PanelDevice::SetDevicePathForTest(work.filePath("no-such-led-device"));
+        PanelDevice::SetIoPrivilegeCallEnabledForTest(false);
+    }
+    TempWorkDir work{TempWorkDir::CopyOfWorkingFolder};
+    RecordingCommandRunner runner;
+};
+
+TEST_F(StartUpTest, WithoutPanelDeviceAndWithAPictureMissingEverythingTheMainWindowNeedsExists)
+{
+    ASSERT_TRUE(QFile::remove(work.filePath("images/buttond.png")));
+
+    BringUpProcess(gArgc, gArgv);
+
+    EXPECT_LT(gLedFd, 0);
+    ASSERT_NE(gApplication, nullptr);
+    EXPECT_NE(gLogManager, nullptr);
+    EXPECT_TRUE(QFileInfo(work.filePath("cnt_net/workspace/LOG")).isDir());
+    ASSERT_NE(gNetClient, nullptr);
+
+    ASSERT_NE(gIoMutex, nullptr);
+    ASSERT_NE(gResultMutex, nullptr);
+    EXPECT_NE(gIoMutex, gResultMutex);
+    for (int slot = 0; slot < kCameraSlots; ++slot) {
+        ASSERT_NE(gCamMutex[slot], nullptr) << slot;
+        EXPECT_FALSE(gFrameReady[slot]) << slot;
+        EXPECT_TRUE(gCamMutex[slot]->tryLock()) << slot;
+        gCamMutex[slot]->unlock();
+    }
+
+    for (int slot = 0; slot < kPixmapSlots; ++slot) {
+        ASSERT_NE(gPixmap[slot], nullptr) << slot;
+        EXPECT_EQ(gPixmap[slot]->isNull(), slot == 3) << slot;  // buttond.png is missing
+    }
+    for (int slot = 0; slot < kNavPixmapSlots; ++slot) {
+        ASSERT_NE(gNavPixmap[slot], nullptr) << slot;
+        EXPECT_FALSE(gNavPixmap[slot]->isNull()) << slot;
+    }
+
+    EXPECT_EQ(gLangText[121][1], QStringLiteral("Confirm"));
+    // Networking is off in the shipped configuration: both programs are stopped.
+    EXPECT_EQ(runner.commands, QStringList({"killall -9 pynet_monitor", "killall -9 hls_avmn"}));
+    // The version line is information only and reaches no file.
+    EXPECT_FALSE(QFile::exists(work.filePath("cnt_net/workspace/LOG/log.txt")));
+}
+
+TEST_F(StartUpTest, ObjectsThatAlreadyExistAreKept)
+{
+    if (!gApplication)
+        gApplication = new MApplication(gArgc, gArgv);
+    MApplication* application = gApplication;
+
+    BringUpProcess(gArgc, gArgv);
+    LogManager* logManager = gLogManager;
+    CLS_NETMN* client = gNetClient;
+    BringUpProcess(gArgc, gArgv);
+
+    EXPECT_EQ(gApplication, application);
+    EXPECT_EQ(gLogManager, logManager);
+    EXPECT_EQ(gNetClient, client);
+}
+
+TEST(ShutdownTest, ClearIOThreadFlagAndExitEndsTheProcessWithTheGivenStatus)
+{
+    gIOThreadRunning = true;
+    EXPECT_EXIT(ClearIOThreadFlagAndExit(0), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(ClearIOThreadFlagAndExit(3), ::testing::ExitedWithCode(3), "");
+}
+
+}  // namespace

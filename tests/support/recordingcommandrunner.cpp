@@ -1,0 +1,23 @@
+#include "recordingcommandrunner.h"
+
+RecordingCommandRunner::RecordingCommandRunner()
+{
+    CommandRunner::SetInstanceForTest(this);
+}
+
+RecordingCommandRunner::~RecordingCommandRunner()
+{
+    CommandRunner::SetInstanceForTest(nullptr);
+}
+
+int RecordingCommandRunner::Execute(const QString& program, const QStringList& arguments)
+{
+    commands << (QStringList{program} + arguments).join(QLatin1Char(' '));
+    return exitCode;
+}
+
+bool RecordingCommandRunner::StartDetached(const QString& program, const QStringList& arguments)
+{
+    commands << (QStringList{program} + arguments).join(QLatin1Char(' ')) + QStringLiteral(" &");
+    return true;
+}

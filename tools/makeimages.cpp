@@ -1,0 +1,221 @@
+// Draws the monitor's own button, slider, IO-state, background and
+// navigation pictures into a folder: makeimages <folder>.
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const QColor kDeep(12, 28, 52);
+const QColor kPanel(24, 58, 98);
+const QColor kAccent(64, 170, 230);
+
+QImage Canvas(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+void Rounded(QPainter& p, const QRectF& r, qreal radius, const QBrush& fill, const QColor& border, qreal pen)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(border, pen));
+    p.setBrush(fill);
+    p.drawRoundedRect(r, radius, radius);
+}
+
+QImage Background()
+{
+    QImage image = Canvas(1280, 800);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 0, 800);
+    g.setColorAt(0, QColor(20, 44, 78));
+    g.setColorAt(1, kDeep);
+    p.fillRect(image.rect(), g);
+    return image;
+}
+
+QImage Title()
+{
+    QImage image = Canvas(1280, 60);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 0, 60);
+    g.setColorAt(0, QColor(48, 104, 160));
+    g.setColorAt(1, kPanel);
+    p.fillRect(image.rect(), g);
+    p.fillRect(0, 57, 1280, 3, kAccent);
+    return image;
+}
+
+QImage Line()
+{
+    QImage image = Canvas(1280, 5);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 1280, 0);
+    g.setColorAt(0, QColor(64, 170, 230, 40));
+    g.setColorAt(0.5, kAccent);
+    g.setColorAt(1, QColor(64, 170, 230, 40));
+    p.fillRect(image.rect(), g);
+    return image;
+}
+
+QImage Button(bool down)
+{
+    QImage image = Canvas(200, 64);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 0, 64);
+    g.setColorAt(0, down ? QColor(24, 74, 120) : QColor(70, 140, 205));
+    g.setColorAt(1, down ? QColor(40, 110, 170) : QColor(30, 80, 135));
+    Rounded(p, QRectF(2, 2, 196, 60), 10, g, down ? kAccent : QColor(150, 200, 240), 3);
+    return image;
+}
+
+QImage ValueField()
+{
+    QImage image = Canvas(120, 48);
+    QPainter p(&image);
+    Rounded(p, QRectF(1.5, 1.5, 117, 45), 6, QColor(8, 20, 36), kAccent, 3);
+    return image;
+}
+
+QImage Groove(bool filled)
+{
+    QImage image = Canvas(600, 40);
+    QPainter p(&image);
+    if (filled) {
+        QLinearGradient g(0, 0, 0, 40);
+        g.setColorAt(0, QColor(120, 220, 120));
+        g.setColorAt(1, QColor(40, 150, 60));
+        Rounded(p, QRectF(0, 0, 600, 40), 8, g, QColor(40, 150, 60), 1);
+    } else {
+        Rounded(p, QRectF(1.5, 1.5, 597, 37), 10, QColor(10, 24, 40), QColor(110, 140, 170), 3);
+    }
+    return image;
+}
+
+QImage Handle()
+{
+    QImage image = Canvas(20, 60);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 20, 0);
+    g.setColorAt(0, QColor(240, 240, 240));
+    g.setColorAt(1, QColor(160, 170, 180));
+    Rounded(p, QRectF(1, 1, 18, 58), 4, g, QColor(70, 80, 90), 2);
+    return image;
+}
+
+QImage IoState(bool on)
+{
+    QImage image = Canvas(40, 40);
+    QPainter p(&image);
+    QRadialGradient g(QPointF(16, 14), 22);
+    g.setColorAt(0, on ? QColor(170, 255, 170) : QColor(150, 150, 150));
+    g.setColorAt(1, on ? QColor(20, 170, 40) : QColor(60, 60, 60));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(20, 20, 20), 2));
+    p.setBrush(g);
+    p.drawEllipse(QRectF(2, 2, 36, 36));
+    return image;
+}
+
+// Round navigation button with a symbol drawn by `symbol` in a 70 x 70 box.
+QImage NavButton(const std::function<void(QPainter&)>& symbol)
+{
+    QImage image = Canvas(70, 70);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(150, 200, 240), 3));
+    p.setBrush(QColor(30, 80, 135, 220));
+    p.drawEllipse(QRectF(3, 3, 64, 64));
+    p.setPen(QPen(Qt::white, 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::white);
+    symbol(p);
+    return image;
+}
+
+QImage Arrow(qreal angleDegrees)
+{
+    return NavButton([angleDegrees](QPainter& p) {
+        p.translate(35, 35);
+        p.rotate(angleDegrees);
+        p.setPen(Qt::NoPen);
+        p.drawPolygon(QPolygonF({QPointF(0, -20), QPointF(16, 2), QPointF(6, 2), QPointF(6, 18),
+                                 QPointF(-6, 18), QPointF(-6, 2), QPointF(-16, 2)}));
+    });
+}
+
+QImage Magnifier(bool enlarge)
+{
+    return NavButton([enlarge](QPainter& p) {
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(31, 31), 14, 14);
+        p.drawLine(QPointF(41, 41), QPointF(53, 53));
+        p.drawLine(QPointF(24, 31), QPointF(38, 31));
+        if (enlarge)
+            p.drawLine(QPointF(31, 24), QPointF(31, 38));
+    });
+}
+
+QImage Origin()
+{
+    return NavButton([](QPainter& p) {
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(20, 20, 30, 30));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(35, 35), 4, 4);
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: makeimages <folder>\n");
+        return 2;
+    }
+    const QString dir = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(dir);
+
+    const struct {
+        const char* name;
+        QImage image;
+    } pictures[] = {
+        {"background.png", Background()},
+        {"title.png", Title()},
+        {"line.png", Line()},
+        {"edit.png", ValueField()},
+        {"slideru.png", Groove(true)},
+        {"sliderd.png", Groove(false)},
+        {"slidert.png", Handle()},
+        {"buttonu.png", Button(false)},
+        {"buttond.png", Button(true)},
+        {"OUT1.png", IoState(true)},
+        {"OUT0.png", IoState(false)},
+        {"Origin.png", Origin()},
+        {"MoveUp.png", Arrow(0)},
+        {"MoveDown.png", Arrow(180)},
+        {"MoveLeft.png", Arrow(270)},
+        {"MoveRight.png", Arrow(90)},
+        {"EnlargeScale.png", Magnifier(true)},
+        {"ReductionScale.png", Magnifier(false)},
+    };
+    for (const auto& picture : pictures) {
+        const QString path = dir + QLatin1Char('/') + QLatin1String(picture.name);
+        if (!picture.image.save(path)) {
+            std::fprintf(stderr, "makeimages: cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+    return 0;
+}
