@@ -2,14 +2,21 @@
 
 #include "globals.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 
 MoJuWizard* gMainWindow = nullptr;
 
 MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(parent)
 {
     gMainWindow = this;
+    // A panel has no window manager to honour "full screen": take the
+    // screen's size ourselves.
+    setWindowFlags(windowFlags() | Qt::CustomizeWindowHint);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        setFixedSize(screen->geometry().size());
     gIOThreadRunning = true;
 }
 
