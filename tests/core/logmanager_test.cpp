@@ -1,6 +1,7 @@
 #include "crashhandler.h"
 #include "logmanager.h"
 #include "tempworkdir.h"
+#include "testapp.h"
 
 #include <gtest/gtest.h>
 
@@ -36,11 +37,7 @@ class LogManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static int argc = 1;
-        static char name[] = "logmanager_test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        EnsureCoreApplication();
     }
     void TearDown() override { qInstallMessageHandler(nullptr); }
 

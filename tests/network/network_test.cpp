@@ -1,6 +1,7 @@
 #include "network.h"
 #include "recordingcommandrunner.h"
 #include "tempworkdir.h"
+#include "testapp.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,7 @@ class NetClientTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static int argc = 1;
-        static char name[] = "network_test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        EnsureCoreApplication();
     }
     TempWorkDir work;
     RecordingCommandRunner runner;

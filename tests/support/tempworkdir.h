@@ -3,6 +3,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "qtprinters.h"
+
 // A temporary working folder that the test process runs in while the
 // object lives. Optionally filled with a copy of the built working folder.
 class TempWorkDir {

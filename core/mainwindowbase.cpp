@@ -1,0 +1,5 @@
+#include "mainwindowbase.h"
+
+MainWindowBase* gMainWindowBase = nullptr;
+
+MainWindowBase::~MainWindowBase() = default;
