@@ -3,3 +3,5 @@
 MainWindowBase* gMainWindowBase = nullptr;
 
 MainWindowBase::~MainWindowBase() = default;
+
+void MainWindowBase::InsertRecord(const QString&) {}
