@@ -3,14 +3,40 @@
 #include <QProcess>
 
 namespace {
+
 CommandRunner* gInstalled = nullptr;
-}
+
+// The runner that really starts processes.
+class SystemCommandRunner : public CommandRunner {
+public:
+    int ExecuteWithin(const QString& program, const QStringList& arguments, int timeoutMs) override
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(program, arguments);
+        if (!process.waitForStarted())
+            return -1;
+        if (!process.waitForFinished(timeoutMs)) {
+            process.kill();
+            process.waitForFinished();
+            return kTimedOut;
+        }
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    }
+};
+
+}  // namespace
 
 CommandRunner::~CommandRunner() = default;
 
 int CommandRunner::Execute(const QString& program, const QStringList& arguments)
 {
     return QProcess::execute(program, arguments);
+}
+
+int CommandRunner::ExecuteWithin(const QString& program, const QStringList& arguments, int)
+{
+    return Execute(program, arguments);
 }
 
 bool CommandRunner::StartDetached(const QString& program, const QStringList& arguments)
@@ -20,7 +46,7 @@ bool CommandRunner::StartDetached(const QString& program, const QStringList& arg
 
 CommandRunner& CommandRunner::Instance()
 {
-    static CommandRunner real;
+    static SystemCommandRunner real;
     return gInstalled ? *gInstalled : real;
 }
 

@@ -14,6 +14,14 @@ public:
     // could not be started, -2 when it crashed.
     virtual int Execute(const QString& program, const QStringList& arguments);
 
+    // Exit code of ExecuteWithin for a program that outran its time limit.
+    static constexpr int kTimedOut = -3;
+
+    // Runs the program and waits at most timeoutMs for it; a program still
+    // running then is killed and kTimedOut returned. Otherwise as Execute.
+    // A runner that cannot limit the time (a test's) runs it as Execute.
+    virtual int ExecuteWithin(const QString& program, const QStringList& arguments, int timeoutMs);
+
     // Starts the program and does not wait for it. Returns whether it started.
     virtual bool StartDetached(const QString& program, const QStringList& arguments);
 

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QLineEdit>
+#include <QPointer>
 #include <QString>
+
+class QTimer;
 
 // The state of the main window that the layers below it read and write.
 // The main window derives from it and registers itself in gMainWindowBase.
@@ -18,6 +22,20 @@ public:
 
     // Per camera index: set by the camera view when its camera opened.
     bool cameraOpened[8] = {};
+
+    // The touch edit that has the focus or was tapped last, or null: the
+    // only link between an on-screen keyboard and its target. Guarded, so a
+    // screen deleted while one of its edits is current leaves no dangling
+    // target for the keyboards.
+    QPointer<QLineEdit> currentEdit;
+    // 0 no one logged in, 1 operator, 2 service.
+    int accessLevel = 0;
+    // 1 while the backlight is off; written only through SetBacklight.
+    int screenOff = 0;
+    // Screen-off timer and automatic logout; null until the main window
+    // makes them.
+    QTimer* lcdTimer = nullptr;
+    QTimer* logoutTimer = nullptr;
 };
 
 extern MainWindowBase* gMainWindowBase;

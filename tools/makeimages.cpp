@@ -1,5 +1,7 @@
 // Draws the monitor's own button, slider, IO-state, background and
 // navigation pictures into a folder: makeimages <folder>.
+// makeimages --compiled-in <folder> draws the pictures the touch kit's style
+// sheets compile in (combo arrows, radio indicators).
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -10,6 +12,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 
 namespace {
 
@@ -174,23 +177,160 @@ QImage Origin()
     });
 }
 
+void Disc(QPainter& p, const QRectF& r, const QBrush& fill, const QColor& border, qreal pen)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(border, pen));
+    p.setBrush(fill);
+    p.drawEllipse(r);
+}
+
+// A tick from the lower left over the middle to the upper right of a box.
+void Tick(QPainter& p, const QRectF& box, const QColor& colour, qreal width)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    const qreal w = box.width();
+    const qreal h = box.height();
+    p.drawPolyline(QPolygonF({box.topLeft() + QPointF(0.22 * w, 0.52 * h), box.topLeft() + QPointF(0.42 * w, 0.72 * h),
+                              box.topLeft() + QPointF(0.78 * w, 0.30 * h)}));
+}
+
+// Indicator box of the dialog check boxes, 32 x 32.
+QImage DialogCheckBox(bool checked)
+{
+    QImage image = Canvas(32, 32);
+    QPainter p(&image);
+    Rounded(p, QRectF(2, 2, 28, 28), 4, checked ? kAccent : QColor(70, 70, 70), QColor(230, 230, 230), 2);
+    if (checked)
+        Tick(p, QRectF(2, 2, 28, 28), Qt::white, 4);
+    return image;
+}
+
+// Checked indicator of the kit's check box; it stands where the style
+// draws the white unchecked box, so it keeps that look and adds the tick.
+QImage KitCheck()
+{
+    QImage image = Canvas(32, 32);
+    QPainter p(&image);
+    Rounded(p, QRectF(1.5, 1.5, 29, 29), 3, QColor(255, 255, 255), QColor(120, 120, 120), 2);
+    Tick(p, QRectF(1, 1, 30, 30), QColor(20, 150, 60), 5);
+    return image;
+}
+
+QImage RadioBox(bool checked)
+{
+    QImage image = Canvas(32, 32);
+    QPainter p(&image);
+    Disc(p, QRectF(2, 2, 28, 28), QColor(70, 70, 70), QColor(230, 230, 230), 2);
+    if (checked) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kAccent);
+        p.drawEllipse(QRectF(8, 8, 16, 16));
+    }
+    return image;
+}
+
+// A filled triangle pointing right (angle 0) or down (90), side x side.
+QImage Triangle(int side, qreal angleDegrees, const QColor& colour)
+{
+    QImage image = Canvas(side, side);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(side / 2.0, side / 2.0);
+    p.rotate(angleDegrees);
+    const qreal r = side * 0.32;
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawPolygon(QPolygonF({QPointF(r, 0), QPointF(-r * 0.6, -r), QPointF(-r * 0.6, r)}));
+    return image;
+}
+
+// Step arrow of the date and time editors: a light key with a dark arrow.
+QImage StepArrow(qreal angleDegrees)
+{
+    QImage image = Canvas(60, 60);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 0, 60);
+    g.setColorAt(0, QColor(235, 240, 246));
+    g.setColorAt(1, QColor(196, 208, 222));
+    Rounded(p, QRectF(3, 3, 54, 54), 8, g, QColor(130, 150, 175), 2);
+    p.drawImage(0, 0, Triangle(60, angleDegrees, kPanel));
+    return image;
+}
+
+// Close button of the text viewer: a red disc with a white cross.
+QImage CloseCross()
+{
+    QImage image = Canvas(60, 60);
+    QPainter p(&image);
+    Disc(p, QRectF(3, 3, 54, 54), QColor(215, 50, 45), QColor(120, 20, 20), 2);
+    p.setPen(QPen(Qt::white, 7, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(20, 20), QPointF(40, 40));
+    p.drawLine(QPointF(40, 20), QPointF(20, 40));
+    return image;
+}
+
+// Wait picture: a ring of twelve dots fading round, on a dark disc so it
+// reads on light and dark screens alike.
+QImage WaitRing()
+{
+    QImage image = Canvas(64, 64);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(12, 28, 52, 200));
+    p.drawEllipse(QRectF(1, 1, 62, 62));
+    p.translate(32, 32);
+    for (int i = 0; i < 12; ++i) {
+        QColor dot = kAccent;
+        dot.setAlpha(60 + i * 195 / 11);
+        p.setBrush(dot);
+        p.drawEllipse(QPointF(0, -21), 4.5, 4.5);
+        p.rotate(30);
+    }
+    return image;
+}
+
+struct Picture {
+    const char* name;
+    QImage image;
+};
+
+bool SaveAll(const QString& dir, std::initializer_list<Picture> pictures)
+{
+    QDir().mkpath(dir);
+    for (const Picture& picture : pictures) {
+        const QString path = dir + QLatin1Char('/') + QLatin1String(picture.name);
+        if (!picture.image.save(path)) {
+            std::fprintf(stderr, "makeimages: cannot write %s\n", qPrintable(path));
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--compiled-in") {
+        const bool ok = SaveAll(QString::fromLocal8Bit(argv[2]), {
+            {"RightTriangle.png", Triangle(30, 0, Qt::white)},
+            {"DownTriangle.png", Triangle(30, 90, Qt::white)},
+            {"RadioBox1.png", RadioBox(false)},
+            {"RadioBox2.png", RadioBox(true)},
+        });
+        return ok ? 0 : 1;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: makeimages <folder>\n");
+        std::fprintf(stderr, "usage: makeimages <folder> | makeimages --compiled-in <folder>\n");
         return 2;
     }
-    const QString dir = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(dir);
-
-    const struct {
-        const char* name;
-        QImage image;
-    } pictures[] = {
+    const bool ok = SaveAll(QString::fromLocal8Bit(argv[1]), {
         {"background.png", Background()},
         {"title.png", Title()},
         {"line.png", Line()},
@@ -209,13 +349,13 @@ int main(int argc, char** argv)
         {"MoveRight.png", Arrow(90)},
         {"EnlargeScale.png", Magnifier(true)},
         {"ReductionScale.png", Magnifier(false)},
-    };
-    for (const auto& picture : pictures) {
-        const QString path = dir + QLatin1Char('/') + QLatin1String(picture.name);
-        if (!picture.image.save(path)) {
-            std::fprintf(stderr, "makeimages: cannot write %s\n", qPrintable(path));
-            return 1;
-        }
-    }
-    return 0;
+        {"wait.png", WaitRing()},
+        {"error.png", CloseCross()},
+        {"CheckBox1.png", DialogCheckBox(false)},
+        {"CheckBox2.png", DialogCheckBox(true)},
+        {"check.png", KitCheck()},
+        {"right.png", StepArrow(0)},
+        {"left.png", StepArrow(180)},
+    });
+    return ok ? 0 : 1;
 }

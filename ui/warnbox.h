@@ -3,8 +3,11 @@
 #include <QDialog>
 #include <QString>
 
+class ColorButton;
+
 // The shared message box with one Confirm button. Callers set the text and
 // run it modally (exec), or show it without waiting and hide it later.
+// Shown on a dark screen, it switches the backlight on first.
 class WarnBox : public QDialog {
     Q_OBJECT
 public:
@@ -14,6 +17,13 @@ public:
     void setText(const QString& text);
 
     QString message;
+    // Its caption can be changed by the caller; "Confirm" in every language
+    // otherwise.
+    ColorButton* confirmButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 };
 
 extern WarnBox* gWarnBox;

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class ColorButton;
+
+// The shared yes/no question. Run modally: Accepted means YES, any other
+// result NO.
+class ChooseBox : public QDialog {
+    Q_OBJECT
+public:
+    explicit ChooseBox(QWidget* parent = nullptr);
+
+    // Stores the question; nothing is repainted.
+    void setText(const QString& text);
+
+    QString message;
+    ColorButton* yesButton;
+    ColorButton* noButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+};
+
+extern ChooseBox* gChooseBox;

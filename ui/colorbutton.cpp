@@ -1,0 +1,52 @@
+#include "colorbutton.h"
+
+#include "globals.h"
+#include "langtext.h"
+#include "uilayout.h"
+
+#include <QPainter>
+
+namespace {
+
+int CaptionPixelSize(int sizeClass)
+{
+    const bool chinese = gLanguage == 0;
+    if (IsSmallScreen())
+        return chinese ? 16 : 13;
+    if (sizeClass == 4)
+        return chinese ? 33 : 30;
+    return chinese ? 27 : 22;
+}
+
+}  // namespace
+
+ColorButton::ColorButton(const QString& text, QWidget* parent, int sizeClass)
+    : QPushButton(text, parent), sizeClass(sizeClass), hasOwnPixmap(false)
+{
+}
+
+ColorButton::ColorButton(const QPixmap& pixmap, QWidget* parent)
+    : QPushButton(parent), sizeClass(3), hasOwnPixmap(true), ownPixmap(pixmap)
+{
+}
+
+void ColorButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (hasOwnPixmap) {
+        painter.drawPixmap(rect(), ownPixmap);
+        return;
+    }
+    if (const QPixmap* picture = gPixmap[isDown() ? 3 : 2])
+        painter.drawPixmap(rect(), *picture);
+    painter.setPen(Qt::white);
+    painter.setFont(KitFont(QStringLiteral("wqy-microhei"), CaptionPixelSize(sizeClass)));
+    painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+void SetButtonAutoRepeat(QAbstractButton* button)
+{
+    button->setAutoRepeat(true);
+    button->setAutoRepeatDelay(300);
+    button->setAutoRepeatInterval(50);
+}

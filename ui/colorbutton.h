@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QPixmap>
+#include <QPushButton>
+
+class QAbstractButton;
+
+// The push button every screen uses: the shared up/down button pictures
+// with a white caption, or only a picture of its own.
+class ColorButton : public QPushButton {
+    Q_OBJECT
+public:
+    // A text button; sizeClass (3 or 4) picks the caption size.
+    ColorButton(const QString& text, QWidget* parent, int sizeClass);
+    // A picture button: the picture alone, drawn the same while pressed.
+    ColorButton(const QPixmap& pixmap, QWidget* parent);
+
+    int sizeClass;
+    bool hasOwnPixmap;
+    QPixmap ownPixmap;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// Touch behaviour of the step buttons: repeats after 300 ms, then every 50 ms.
+void SetButtonAutoRepeat(QAbstractButton* button);

@@ -1,0 +1,173 @@
+#include "passwordbox.h"
+
+#include "accesssettings.h"
+#include "colorbutton.h"
+#include "edit.h"
+#include "langtext.h"
+#include "mainwindowbase.h"
+#include "numberinput.h"
+#include "passwordhash.h"
+#include "systemparam.h"
+#include "uilayout.h"
+
+#include <QPainter>
+
+PasswordBox* gPasswordBox = nullptr;
+
+namespace {
+
+constexpr int kPlaceholderRow = 125;
+constexpr int kWrongRow = 357;
+// Length of the "MMddhh" suffix of the service entry.
+constexpr int kTimeSuffixLength = 6;
+
+QRect DialogGeometry()
+{
+    return CentredOnScreen(IsSmallScreen() ? QSize(420, 240) : QSize(750, 370));
+}
+
+struct PasswordLayout {
+    QRect title;
+    QRect edit;
+    int editPixelSize;
+    int titlePixelSize;
+    QRect confirm;
+    QRect cancel;
+};
+
+PasswordLayout Layout(const QSize& size)
+{
+    const bool japanese = gLanguage == 3;
+    if (IsSmallScreen()) {
+        return {QRect(japanese ? 15 : 30, 40, 120, 40),
+                QRect(japanese ? 140 : 130, 40, japanese ? 265 : 260, 40),
+                18,
+                24,
+                QRect(30, size.height() - 85, 140, 60),
+                QRect(size.width() - 170, size.height() - 85, 140, 60)};
+    }
+    return {QRect(QPoint(japanese ? 45 : 95, 75), QPoint(japanese ? 244 : 294, 114)),
+            QRect(245, 70, japanese ? 420 : 350, 50),
+            27,
+            40,
+            QRect(100, size.height() - 150, 220, 100),
+            QRect(size.width() - 320, size.height() - 150, 220, 100)};
+}
+
+}  // namespace
+
+PasswordBox::PasswordBox(QWidget* parent)
+    : QDialog(parent, Qt::CustomizeWindowHint), clock([] { return QDateTime::currentDateTime(); })
+{
+    confirmButton = new ColorButton(LangText(121), this, 3);
+    cancelButton = new ColorButton(LangText(124), this, 3);
+    passwordEdit = new Edit(5, this, 1);
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    PlaceChildren();
+
+    connect(confirmButton, SIGNAL(clicked()), this, SLOT(accept()));
+    connect(cancelButton, SIGNAL(clicked()), this, SLOT(reject()));
+    connect(passwordEdit, SIGNAL(textChanged(QString)), this, SLOT(SlotTextChanged(QString)));
+    // Made once: a keypad rebuilt later only hides on its Confirm, and the
+    // dialog's own Confirm submits.
+    if (gNumberInput)
+        connect(gNumberInput, SIGNAL(chkpassword()), this, SLOT(accept()));
+    hide();
+}
+
+void PasswordBox::SetClockForTest(std::function<QDateTime()> now)
+{
+    clock = std::move(now);
+}
+
+void PasswordBox::PlaceChildren()
+{
+    setGeometry(DialogGeometry());
+    const PasswordLayout layout = Layout(size());
+    confirmButton->setGeometry(layout.confirm);
+    cancelButton->setGeometry(layout.cancel);
+    passwordEdit->setGeometry(layout.edit);
+    passwordEdit->setFont(KitFont(QStringLiteral("wqy-microhei"), layout.editPixelSize));
+}
+
+bool PasswordBox::IsServiceEntry(const QString& typed) const
+{
+    if (!gSystemParam || !gSystemParam->isPswUsed)
+        return AccessSettings::ServiceCodeMatches(typed);
+    // The code itself is kept hashed; the time suffix is compared in clear.
+    if (typed.length() <= kTimeSuffixLength)
+        return false;
+    const QString suffix = clock().toString(QStringLiteral("MMddhh"));
+    return typed.right(kTimeSuffixLength) == suffix
+           && AccessSettings::ServiceCodeMatches(typed.left(typed.length() - kTimeSuffixLength));
+}
+
+void PasswordBox::accept()
+{
+    const QString typed = passwordEdit->text();
+    int level = 0;
+    if (IsServiceEntry(typed))
+        level = 2;
+    else if (gSystemParam && PasswordHash::Matches(typed, QByteArray(gSystemParam->password)))
+        level = 1;
+
+    if (gMainWindowBase)
+        gMainWindowBase->accessLevel = level;
+    if (level != 0) {
+        failState = 0;
+        passwordEdit->setPlaceholderText(LangText(kPlaceholderRow));
+        QDialog::accept();
+        return;
+    }
+    failState = 2;
+    passwordEdit->clear();
+    passwordEdit->setPlaceholderText(LangText(kWrongRow));
+}
+
+void PasswordBox::SlotTextChanged(const QString& text)
+{
+    if (!text.isEmpty()) {
+        passwordEdit->setPlaceholderText(QString());
+    } else if (failState == 2) {
+        failState = 0;
+        passwordEdit->setPlaceholderText(LangText(kWrongRow));
+    } else {
+        passwordEdit->setPlaceholderText(LangText(kPlaceholderRow));
+    }
+}
+
+void PasswordBox::mouseReleaseEvent(QMouseEvent*)
+{
+    if (gNumberInput)
+        gNumberInput->HideUpdate();
+}
+
+void PasswordBox::paintEvent(QPaintEvent*)
+{
+    const PasswordLayout layout = Layout(size());
+    QPainter painter(this);
+    PaintBackground(painter, this);
+    painter.setPen(Qt::yellow);
+    painter.setFont(KitFont(QStringLiteral("wqy-microhei"), layout.titlePixelSize));
+    painter.drawText(layout.title, Qt::AlignLeft | Qt::AlignVCenter, LangText(356));
+    PaintWhiteBorder(painter, this);
+}
+
+void PasswordBox::showEvent(QShowEvent* event)
+{
+    PlaceChildren();
+    passwordEdit->clear();
+    passwordEdit->setPlaceholderText(LangText(kPlaceholderRow));
+    QDialog::showEvent(event);
+}
+
+void PasswordBox::hideEvent(QHideEvent* event)
+{
+    if (gMainWindowBase && gMainWindowBase->currentEdit) {
+        gMainWindowBase->currentEdit->clearFocus();
+        gMainWindowBase->currentEdit = nullptr;
+    }
+    if (gNumberInput)
+        gNumberInput->HideUpdate();
+    QDialog::hideEvent(event);
+}

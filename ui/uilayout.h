@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QFont>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+class QLineEdit;
+class QPainter;
+class QWidget;
+
+// The screen size every layout of the touch kit is chosen by: the primary
+// screen's, unless a test set another.
+int ScreenWidth();
+int ScreenHeight();
+// Screens up to 1024 pixels wide get the small layout, wider ones the large.
+bool IsSmallScreen();
+// Tests lay the kit out for a given screen; an empty size gives the real
+// screen back.
+void SetScreenSizeForTest(const QSize& size);
+
+// The font a screen names ("wqy-microhei", "wenquanyi") at a pixel size.
+QFont KitFont(const QString& screenName, int pixelSize);
+
+// A row of the text table in the current language.
+QString LangText(int row);
+
+// A rectangle of that size centred on the screen (halves rounded down).
+QRect CentredOnScreen(const QSize& size);
+// Frame of the shared message and question boxes, centred on the screen.
+QRect MessageBoxGeometry();
+
+// The dialog background picture scaled over the whole widget.
+void PaintBackground(QPainter& painter, const QWidget* widget);
+// The white 5-pixel border of the message dialogs.
+void PaintWhiteBorder(QPainter& painter, const QWidget* widget);
+// A message dialog: background, the message in red centred in textRect
+// (20 px, 40 px on the large screen), the white border.
+void PaintMessageDialog(QWidget* dialog, const QRect& textRect, const QString& message);
+
+// The main window's current edit, the keyboards' target; null when none.
+QLineEdit* CurrentEdit();
