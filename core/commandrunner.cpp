@@ -39,6 +39,25 @@ int CommandRunner::ExecuteWithin(const QString& program, const QStringList& argu
     return Execute(program, arguments);
 }
 
+int CommandRunner::Capture(const QString& program, const QStringList& arguments, int timeoutMs, QByteArray* output)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted())
+        return -1;
+    const bool finished = process.waitForFinished(timeoutMs);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    if (output)
+        *output = process.readAll();
+    if (!finished)
+        return kTimedOut;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+}
+
 bool CommandRunner::StartDetached(const QString& program, const QStringList& arguments)
 {
     return QProcess::startDetached(program, arguments);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,11 @@ public:
     // running then is killed and kTimedOut returned. Otherwise as Execute.
     // A runner that cannot limit the time (a test's) runs it as Execute.
     virtual int ExecuteWithin(const QString& program, const QStringList& arguments, int timeoutMs);
+
+    // Runs the program with its output and error channels merged, waits at
+    // most timeoutMs, and hands back what it printed. Returns as
+    // ExecuteWithin.
+    virtual int Capture(const QString& program, const QStringList& arguments, int timeoutMs, QByteArray* output);
 
     // Starts the program and does not wait for it. Returns whether it started.
     virtual bool StartDetached(const QString& program, const QStringList& arguments);

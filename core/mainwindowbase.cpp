@@ -1,7 +1,15 @@
 #include "mainwindowbase.h"
 
 MainWindowBase* gMainWindowBase = nullptr;
+int gNoCameraDemoMode = 0;
 
 MainWindowBase::~MainWindowBase() = default;
 
 void MainWindowBase::InsertRecord(const QString&) {}
+
+void MainWindowBase::FLushAll() {}
+
+int MainWindowBase::ViewCameraType(int) const
+{
+    return -1;
+}

@@ -16,6 +16,14 @@ public:
     // window implements it; until then nothing is recorded.
     virtual void InsertRecord(const QString& text);
 
+    // Closes the three core databases and waits half a second, before a
+    // restart.
+    virtual void FLushAll();
+
+    // Camera type of the view in screen slot `slot` (0 = no camera, the
+    // demo view), or -1 when there is no such view.
+    virtual int ViewCameraType(int slot) const;
+
     // Two-colour and turntable types: 1 while the left mould's steps 0 and 1
     // run, 0 while the right mould's steps 2 and 3 run.
     int leftMoldActive = 1;
@@ -39,3 +47,6 @@ public:
 };
 
 extern MainWindowBase* gMainWindowBase;
+
+// 1 when no camera opened at start and the two demo views run instead.
+extern int gNoCameraDemoMode;

@@ -1,6 +1,7 @@
 #include "paneldevice.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -15,6 +16,7 @@ QString& devicePath()
     return path;
 }
 bool gIoplEnabled = true;
+std::function<void(unsigned long)> gRecorder;
 }  // namespace
 
 namespace PanelDevice {
@@ -36,10 +38,21 @@ int Open()
     return ::open(path.constData(), O_RDWR | O_CLOEXEC);
 }
 
+void SendCommand(int fd, unsigned long word)
+{
+    if (gRecorder) {
+        gRecorder(word);
+        return;
+    }
+    ::ioctl(fd, word);
+}
+
 QString DevicePath() { return devicePath(); }
 
 void SetDevicePathForTest(const QString& path) { devicePath() = path; }
 
 void SetIoPrivilegeCallEnabledForTest(bool enabled) { gIoplEnabled = enabled; }
+
+void SetCommandRecorderForTest(std::function<void(unsigned long)> recorder) { gRecorder = std::move(recorder); }
 
 }  // namespace PanelDevice

@@ -21,3 +21,11 @@ bool RecordingCommandRunner::StartDetached(const QString& program, const QString
     commands << (QStringList{program} + arguments).join(QLatin1Char(' ')) + QStringLiteral(" &");
     return true;
 }
+
+int RecordingCommandRunner::Capture(const QString& program, const QStringList& arguments, int, QByteArray* output)
+{
+    commands << (QStringList{program} + arguments).join(QLatin1Char(' '));
+    if (output)
+        *output = outputs.value(program);
+    return exitCode;
+}

@@ -2,7 +2,9 @@
 
 #include "commandrunner.h"
 
+#include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QStringList>
 
 // Records the commands the code under test would run and runs none of
@@ -14,9 +16,13 @@ public:
 
     int Execute(const QString& program, const QStringList& arguments) override;
     bool StartDetached(const QString& program, const QStringList& arguments) override;
+    // Records the command and hands back outputs[program] (empty when unset).
+    int Capture(const QString& program, const QStringList& arguments, int timeoutMs, QByteArray* output) override;
 
     // Each command as one text: program and arguments joined by blanks.
     QStringList commands;
-    // Exit code returned by Execute.
+    // Exit code returned by Execute and Capture.
     int exitCode = 0;
+    // What Capture prints, by program name.
+    QMap<QString, QByteArray> outputs;
 };

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Finds a USB stick partition (vfat, ntfs or exfat, not on the system
+// disk that holds the ext4 partitions) and mounts it on "/mnt". Returns
+// "/mnt" when the stick is mounted there afterwards, else an empty text.
+// Callers unmount "/mnt" themselves when done.
+QString MountUsbDisk();
+
+// "/proc/mounts" unless a test points it elsewhere.
+void SetProcMountsPathForTest(const QString& path);
