@@ -13,3 +13,8 @@ int MainWindowBase::ViewCameraType(int) const
 {
     return -1;
 }
+
+QString MainWindowBase::ParameterGroupName(int) const
+{
+    return QString();
+}

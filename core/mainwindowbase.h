@@ -24,6 +24,10 @@ public:
     // demo view), or -1 when there is no such view.
     virtual int ViewCameraType(int slot) const;
 
+    // Name of the parameter group at `index` of the settings screen's group
+    // list, or an empty text when there is none.
+    virtual QString ParameterGroupName(int index) const;
+
     // Two-colour and turntable types: 1 while the left mould's steps 0 and 1
     // run, 0 while the right mould's steps 2 and 3 run.
     int leftMoldActive = 1;
@@ -44,6 +48,8 @@ public:
     // makes them.
     QTimer* lcdTimer = nullptr;
     QTimer* logoutTimer = nullptr;
+    // Last cycle time, tenths of a second.
+    int cycleTime = 0;
 };
 
 extern MainWindowBase* gMainWindowBase;

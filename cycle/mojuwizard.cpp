@@ -1,6 +1,7 @@
 #include "mojuwizard.h"
 
 #include "globals.h"
+#include "visionlib.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -15,8 +16,11 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(parent)
     // A panel has no window manager to honour "full screen": take the
     // screen's size ourselves.
     setWindowFlags(windowFlags() | Qt::CustomizeWindowHint);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        setFixedSize(screen->geometry().size());
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        gShowW = screen->geometry().width();
+        gShowH = screen->geometry().height();
+    }
+    setFixedSize(gShowW, gShowH);
     gIOThreadRunning = true;
 }
 

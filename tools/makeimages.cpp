@@ -313,6 +313,30 @@ bool SaveAll(const QString& dir, std::initializer_list<Picture> pictures)
 
 }  // namespace
 
+// The side menu's logo, 240 x 110: a lens looking at a mould half.
+QImage Logo()
+{
+    QImage image = Canvas(240, 110);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(kAccent, 4));
+    p.setBrush(QColor(30, 80, 135));
+    p.drawRoundedRect(QRectF(14, 25, 60, 60), 8, 8);
+    p.setBrush(QColor(8, 20, 36));
+    p.drawEllipse(QPointF(44, 55), 19, 19);
+    p.setBrush(kAccent);
+    p.drawEllipse(QPointF(44, 55), 7, 7);
+    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+    font.setPixelSize(26);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(84, 22, 150, 34), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("MOULD"));
+    p.setPen(kAccent);
+    p.drawText(QRectF(84, 54, 150, 34), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("MONITOR"));
+    return image;
+}
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -356,6 +380,7 @@ int main(int argc, char** argv)
         {"check.png", KitCheck()},
         {"right.png", StepArrow(0)},
         {"left.png", StepArrow(180)},
+        {"logo2.png", Logo()},
     });
     return ok ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include "globals.h"
 #include "langtext.h"
 #include "mainwindowbase.h"
+#include "visionlib.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -11,25 +12,21 @@
 #include <QScreen>
 #include <QWidget>
 
-namespace {
-
-QSize gTestScreenSize;
-
-QSize CurrentScreenSize()
-{
-    if (gTestScreenSize.isValid())
-        return gTestScreenSize;
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        return screen->geometry().size();
-    return QSize(1024, 768);
-}
-
-}  // namespace
-
-int ScreenWidth() { return CurrentScreenSize().width(); }
-int ScreenHeight() { return CurrentScreenSize().height(); }
+// The kit follows the screen size the main window stored at start-up.
+int ScreenWidth() { return gShowW; }
+int ScreenHeight() { return gShowH; }
 bool IsSmallScreen() { return ScreenWidth() <= 1024; }
-void SetScreenSizeForTest(const QSize& size) { gTestScreenSize = size; }
+
+void SetScreenSizeForTest(const QSize& size)
+{
+    QSize screen = size;
+    if (!screen.isValid()) {
+        QScreen* primary = QGuiApplication::primaryScreen();
+        screen = primary ? primary->geometry().size() : QSize(1024, 768);
+    }
+    gShowW = screen.width();
+    gShowH = screen.height();
+}
 
 QFont KitFont(const QString& screenName, int pixelSize)
 {

@@ -9,14 +9,14 @@ class QLineEdit;
 class QPainter;
 class QWidget;
 
-// The screen size every layout of the touch kit is chosen by: the primary
-// screen's, unless a test set another.
+// The screen size every layout of the touch kit is chosen by: gShowW and
+// gShowH, which the main window takes from the screen at start-up.
 int ScreenWidth();
 int ScreenHeight();
 // Screens up to 1024 pixels wide get the small layout, wider ones the large.
 bool IsSmallScreen();
-// Tests lay the kit out for a given screen; an empty size gives the real
-// screen back.
+// Tests lay the kit out for a given screen size; an empty size takes the
+// primary screen's.
 void SetScreenSizeForTest(const QSize& size);
 
 // The font a screen names ("wqy-microhei", "wenquanyi") at a pixel size.

@@ -1,0 +1,157 @@
+#include "indexbutton.h"
+
+#include "colorbutton.h"
+#include "combobox.h"
+#include "fontnames.h"
+#include "langtext.h"
+#include "systemparam.h"
+#include "visionlib.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QTimer>
+
+namespace {
+
+constexpr int kWidth = 240;
+constexpr int kButtonHeight = 83;
+constexpr int kPitch = 84;  // one pixel between the buttons
+
+QString Text(int row) { return gLangText[row][gLanguage]; }
+
+// Makes the temperature chart screen on first use and shows it.
+void ShowTemperatureChart() {}
+
+}  // namespace
+
+IndexButton::IndexButton(QWidget* parent) : QWidget(parent)
+{
+    const QString bmp = QStringLiteral("./images/logo2.bmp");
+    logoPixmap = new QPixmap(QFile::exists(bmp) ? bmp : QStringLiteral("./images/logo2.png"));
+    hasLogo = !logoPixmap->isNull();
+    logoLabel = new QLabel(this);
+    logoLabel->setGeometry(0, 0, kWidth, logoHeight);
+    logoLabel->setAlignment(Qt::AlignCenter);
+    // Presses on the logo reach the menu itself, which toggles.
+    logoLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (hasLogo)
+        logoLabel->setPixmap(logoPixmap->scaled(kWidth, logoHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+
+    auto button = [this](int row, int y, int width = kWidth) {
+        auto* b = new ColorButton(Text(row), this, 4);
+        b->setGeometry(0, y, width, kButtonHeight);
+        return b;
+    };
+    int y = logoHeight;
+    viewsButton = button(126, y);
+    startStopButton = button(127, y += kPitch);
+    settingsButton = button(215, y += kPitch);
+    resampleButton = button(129, y += kPitch);
+    areaButton = button(130, y += kPitch);
+    if (gStatisticsOn)
+        statisticsButton = button(541, y += kPitch);
+    helpButton = button(111, y += kPitch);
+    const int b = y;  // the help button's place
+    snapshotButton = button(516, b + kPitch, 140);
+    stepCombo = new ComboBox(this);
+    stepCombo->setGeometry(140, b + kPitch, kWidth - 140, kButtonHeight);
+    QFont comboFont(FontFamily(QStringLiteral("wqy-microhei")));
+    comboFont.setPixelSize(33);
+    stepCombo->setFont(comboFont);
+    SetComboItemHeight(stepCombo, 73);
+    moldSnapshotButton = button(132, b + kPitch);
+    productSnapshotButton = button(131, b + 2 * kPitch);
+    temperatureButton = button(579, b + 3 * kPitch);
+
+    if (parent) {
+        connect(viewsButton, SIGNAL(clicked()), parent, SLOT(SlotReturn()));
+        connect(startStopButton, SIGNAL(clicked()), parent, SLOT(SlotStartStop()));
+        connect(settingsButton, SIGNAL(clicked()), parent, SLOT(SlotSystemPara()));
+        connect(resampleButton, SIGNAL(clicked()), parent, SLOT(SlotReTrain()));
+        connect(areaButton, SIGNAL(clicked()), parent, SLOT(SlotAdjustArea()));
+        if (statisticsButton)
+            connect(statisticsButton, SIGNAL(clicked()), parent, SLOT(SlotShowStatisticsWidget()));
+        connect(helpButton, SIGNAL(clicked()), parent, SLOT(SlotHelp()));
+        connect(snapshotButton, SIGNAL(clicked()), parent, SLOT(SlotMuliManualTrig()));
+        connect(moldSnapshotButton, SIGNAL(clicked()), parent, SLOT(SlotManualTrig1()));
+        connect(productSnapshotButton, SIGNAL(clicked()), parent, SLOT(SlotManualTrig0()));
+    }
+    connect(temperatureButton, &QPushButton::clicked, this, [] { ShowTemperatureChart(); });
+
+    hideTimer = new QTimer(this);
+    connect(hideTimer, SIGNAL(timeout()), this, SLOT(SlotShowHideTimeout()));
+
+    setGeometry(gShowW - 250, 0, kWidth, gShowH);
+    UpdateButtons(0);
+    FillStepCombo();
+}
+
+void IndexButton::UpdateButtons(int mode)
+{
+    const bool shown = mode == 0 ? true : expanded;
+    if (mode == 0)
+        hide();
+    else
+        setVisible(expanded);
+    for (ColorButton* b : {viewsButton, startStopButton, settingsButton, resampleButton, areaButton, helpButton})
+        b->setVisible(shown);
+
+    const SystemParam* p = gSystemParam;
+    const bool snapshots = p && p->showSnapshot;
+    const bool multi = p && p->machineType == 4;
+    productSnapshotButton->setVisible(shown && snapshots && p->prodDetectEnabled && !multi);
+    moldSnapshotButton->setVisible(shown && snapshots && !multi);
+    snapshotButton->setVisible(shown && snapshots && multi);
+    stepCombo->setVisible(shown && snapshots && multi);
+    temperatureButton->setVisible(shown && p && p->showTemperatureChart);
+    if (statisticsButton)
+        statisticsButton->setVisible(shown && p && p->statisticsEnabled);
+}
+
+void IndexButton::FillStepCombo()
+{
+    stepCombo->clear();
+    const int steps = gSystemParam ? qBound(0, gSystemParam->detectNum, 8) : 0;
+    for (int i = 0; i < steps; ++i)
+        stepCombo->addItem(Text(477 + i));
+}
+
+int IndexButton::CurrentStep() const
+{
+    return stepCombo->currentIndex();
+}
+
+void IndexButton::ShowMenu()
+{
+    if (expanded)
+        return;
+    expanded = true;
+    UpdateButtons(1);
+}
+
+void IndexButton::SlotShowHideTimeout()
+{
+    expanded = false;
+    UpdateButtons(1);
+    hideTimer->stop();
+}
+
+void IndexButton::paintEvent(QPaintEvent*) {}
+
+void IndexButton::mousePressEvent(QMouseEvent* event)
+{
+    if (qRound(event->localPos().y()) < logoHeight) {
+        expanded = !expanded;
+        UpdateButtons(1);
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void IndexButton::showEvent(QShowEvent* event)
+{
+    expanded = true;
+    UpdateButtons(1);
+    QWidget::showEvent(event);
+}

@@ -1,0 +1,238 @@
+#include "colorbutton.h"
+#include "combobox.h"
+#include "globals.h"
+#include "indexbutton.h"
+#include "iocontroller.h"
+#include "iostatuswidget.h"
+#include "langtext.h"
+#include "mainwindowbase.h"
+#include "systemparam.h"
+#include "tempworkdir.h"
+#include "visionlib.h"
+#include "widgetapp.h"
+
+#include <gtest/gtest.h>
+
+#include <QMutex>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// Stands in for the main window: the slots the menu's buttons go to.
+class MenuHost : public QWidget, public MainWindowBase {
+    Q_OBJECT
+public:
+    QStringList called;
+    QString group;
+    QString ParameterGroupName(int) const override { return group; }
+
+public slots:
+    void SlotReturn() { called << "SlotReturn"; }
+    void SlotStartStop() { called << "SlotStartStop"; }
+    void SlotSystemPara() { called << "SlotSystemPara"; }
+    void SlotReTrain() { called << "SlotReTrain"; }
+    void SlotAdjustArea() { called << "SlotAdjustArea"; }
+    void SlotShowStatisticsWidget() { called << "SlotShowStatisticsWidget"; }
+    void SlotHelp() { called << "SlotHelp"; }
+    void SlotMuliManualTrig() { called << "SlotMuliManualTrig"; }
+    void SlotManualTrig1() { called << "SlotManualTrig1"; }
+    void SlotManualTrig0() { called << "SlotManualTrig0"; }
+};
+
+class MainScreenTest : public ::testing::Test {
+protected:
+    // The application exists before the member widgets.
+    struct AppFirst {
+        AppFirst() { EnsureWidgetApplication(); }
+    } appFirst;
+
+    void SetUp() override
+    {
+        FillLangText();
+        gLanguage = 1;
+        LoadSharedPictures();
+        gShowW = 1280;
+        gShowH = 800;
+        gSystemParam = &param;
+        host.resize(gShowW, gShowH);
+        gMainWindowBase = &host;
+        if (!gIoMutex)
+            CreateProcessLocks();
+    }
+    void TearDown() override
+    {
+        gMainWindowBase = nullptr;
+        gSystemParam = nullptr;
+        gIoController = nullptr;
+        gStatisticsOn = 0;
+    }
+
+    TempWorkDir work{TempWorkDir::CopyOfWorkingFolder};
+    SystemParam param;
+    MenuHost host;
+};
+
+TEST_F(MainScreenTest, EveryMenuButtonReachesItsMainWindowCommand)
+{
+    gStatisticsOn = 1;
+    param.statisticsEnabled = 1;
+    param.showSnapshot = 1;
+    param.prodDetectEnabled = 1;
+    IndexButton menu(&host);
+    host.show();
+    menu.show();
+    for (ColorButton* b : {menu.viewsButton, menu.startStopButton, menu.settingsButton, menu.resampleButton,
+                           menu.areaButton, menu.statisticsButton, menu.helpButton, menu.moldSnapshotButton,
+                           menu.productSnapshotButton}) {
+        ASSERT_TRUE(b->isVisible()) << b->text().toStdString();
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    EXPECT_EQ(host.called, QStringList({"SlotReturn", "SlotStartStop", "SlotSystemPara", "SlotReTrain", "SlotAdjustArea",
+                                        "SlotShowStatisticsWidget", "SlotHelp", "SlotManualTrig1", "SlotManualTrig0"}));
+}
+
+TEST_F(MainScreenTest, ButtonPlacesFollowTheStatisticsButtonMadeAtStart)
+{
+    const struct {
+        int statisticsAtStart;
+        int helpY;
+    } cases[] = {{0, 530}, {1, 614}};
+    for (const auto& c : cases) {
+        gStatisticsOn = c.statisticsAtStart;
+        param.statisticsEnabled = 1;  // switched on later: no button without one made at start
+        IndexButton menu(&host);
+        EXPECT_EQ(menu.statisticsButton != nullptr, c.statisticsAtStart == 1);
+        EXPECT_EQ(menu.helpButton->y(), c.helpY);
+        EXPECT_EQ(menu.moldSnapshotButton->y(), c.helpY + 84);
+        EXPECT_EQ(menu.temperatureButton->y(), c.helpY + 252);
+        EXPECT_EQ(menu.geometry(), QRect(gShowW - 250, 0, 240, gShowH));
+    }
+}
+
+TEST_F(MainScreenTest, SnapshotButtonsFollowTheMachineType)
+{
+    const struct {
+        int type, show, prod;
+        bool product, mold, multi;
+    } cases[] = {
+        {0, 1, 1, true, true, false}, {0, 1, 0, false, true, false}, {0, 0, 1, false, false, false},
+        {4, 1, 1, false, false, true}, {4, 0, 1, false, false, false},
+    };
+    for (const auto& c : cases) {
+        param.machineType = c.type;
+        param.showSnapshot = c.show;
+        param.prodDetectEnabled = c.prod;
+        param.detectNum = 5;
+        IndexButton menu(&host);
+        host.show();
+        menu.show();
+        EXPECT_EQ(menu.productSnapshotButton->isVisible(), c.product) << c.type << c.show << c.prod;
+        EXPECT_EQ(menu.moldSnapshotButton->isVisible(), c.mold) << c.type << c.show << c.prod;
+        EXPECT_EQ(menu.snapshotButton->isVisible(), c.multi) << c.type << c.show << c.prod;
+        EXPECT_EQ(menu.stepCombo->isVisible(), c.multi) << c.type << c.show << c.prod;
+        EXPECT_EQ(menu.stepCombo->count(), 5);
+        EXPECT_EQ(menu.stepCombo->itemText(4), "5th");
+    }
+}
+
+TEST_F(MainScreenTest, APressOnTheLogoCollapsesTheMenuAndShowMenuBringsItBack)
+{
+    IndexButton menu(&host);
+    host.show();
+    EXPECT_FALSE(menu.isVisible());  // hidden until first shown
+    menu.show();
+    ASSERT_TRUE(menu.expanded);
+    QTest::mouseClick(&menu, Qt::LeftButton, {}, QPoint(100, 50));
+    EXPECT_FALSE(menu.expanded);
+    EXPECT_FALSE(menu.isVisible());
+    menu.ShowMenu();
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_TRUE(menu.viewsButton->isVisible());
+    menu.hideTimer->start(120000);
+    menu.SlotShowHideTimeout();
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_FALSE(menu.hideTimer->isActive());
+}
+
+// Colour of the picture drawn for one IO state, at its centre.
+QColor Centre(const QImage& image, int x, int y, int w, int h) { return image.pixelColor(x + w / 2, y + h / 2); }
+
+TEST_F(MainScreenTest, StatusBarShowsTheInputLevelsAndTheOutputWordAsDriven)
+{
+    IOController io;
+    gIoController = &io;
+    {
+        QMutexLocker locker(gIoMutex);
+        gIoInputs = 1u << 1;
+    }
+    io.InputEdge(0);
+    io.SetOutput(2, 1);
+    IOStatusWidget bar(&host);
+    EXPECT_EQ(bar.geometry(), QRect(0, 800 - 180, 1280, 180));
+    const QImage image = bar.grab().toImage();
+    const int w = 80, h = 80, y = 180 - (h + 5);
+    const QColor on = Centre(gPixmap[0]->toImage().scaled(w, h), 0, 0, w, h);
+    const QColor off = Centre(gPixmap[1]->toImage().scaled(w, h), 0, 0, w, h);
+    ASSERT_NE(on, off);
+    EXPECT_EQ(Centre(image, 7, y, w, h), off);                  // input 0
+    EXPECT_EQ(Centre(image, 7 + (w + 5), y, w, h), on);         // input 1
+    const int outputsX = 7 + 4 * (w + 5) - 5 + 20;
+    EXPECT_EQ(Centre(image, outputsX, y, w, h), off);           // output 0
+    EXPECT_EQ(Centre(image, outputsX + 2 * (w + 5), y, w, h), on);  // output 2
+}
+
+TEST_F(MainScreenTest, MultiDetectionShowsTheTriggerInputsAndTheOutputsInUse)
+{
+    param.machineType = 4;
+    param.outputNum = 5;
+    const int triggers[8] = {2, 6, 5, -1, -1, -1, -1, -1};
+    for (int s = 0; s < 8; ++s)
+        param.stepTrigInput[s] = triggers[s];
+    EXPECT_EQ(IOStatusWidget::ShownInputs(), QList<int>({1, 2, 5}));  // 6 is above the outputs in use
+    EXPECT_EQ(IOStatusWidget::ShownOutputs(), QList<int>({0, 1, 2, 3, 4, 5}));
+}
+
+TEST_F(MainScreenTest, ATapOnTheStatusBarLogsOutAndTheLoginTextTurnsRed)
+{
+    param.isPswUsed = 1;
+    host.accessLevel = 2;
+    IOStatusWidget bar(&host);
+    auto countColour = [](const QImage& image, auto isColour) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += isColour(image.pixelColor(x, y));
+        return n;
+    };
+    auto red = [](const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+    const int redBefore = countColour(bar.grab().toImage(), red);
+    QTest::mouseClick(&bar, Qt::LeftButton);
+    EXPECT_EQ(host.accessLevel, 0);
+    EXPECT_GT(countColour(bar.grab().toImage(), red), redBefore + 50);
+}
+
+TEST_F(MainScreenTest, TheParameterGroupIsNamedUnlessItIsTheDefault)
+{
+    auto redPixels = [&](const QString& group) {
+        host.group = group;
+        IOStatusWidget bar(&host);
+        const QImage image = bar.grab().toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+            }
+        return n;
+    };
+    EXPECT_EQ(redPixels("default"), 0);
+    EXPECT_EQ(redPixels(""), 0);
+    EXPECT_GT(redPixels("mould7"), 100);
+}
+
+}  // namespace
+
+#include "sidemenu_test.moc"
