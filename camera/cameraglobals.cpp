@@ -1,0 +1,15 @@
+#include "cameraglobals.h"
+
+int gCameraCount = 0;
+MindDeviceRecord gMvDevices[12] = {};
+QVector<MvsDeviceInfo> gMvsDevices;
+QMap<int, QSize> gNetCameraResolutions;
+int gCaptureDevicesInUse = 0;
+
+void InitNetCameraResolutionMap()
+{
+    gNetCameraResolutions = {
+        {1, QSize(352, 288)},   {3, QSize(704, 576)},  {12, QSize(384, 288)},
+        {19, QSize(1280, 720)}, {76, QSize(640, 512)},
+    };
+}

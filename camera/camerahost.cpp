@@ -1,0 +1,7 @@
+#include "camerahost.h"
+
+CameraHost* gCameraHost = nullptr;
+
+CameraHost::~CameraHost() = default;
+
+void CameraHost::ResetThermalParameters() {}

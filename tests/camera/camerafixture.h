@@ -1,0 +1,55 @@
+#pragma once
+
+#include "camerahost.h"
+#include "camerasimulation.h"
+#include "cammerwidgetbase.h"
+#include "mainwindowbase.h"
+#include "systemparam.h"
+#include "tempworkdir.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The main window as far as the camera code sees it; keeps the records.
+class TestMainWindow : public MainWindowBase, public CameraHost {
+public:
+    void InsertRecord(const QString& text) override { records << text; }
+    void ResetThermalParameters() override { ++thermalResets; }
+    QStringList records;
+    int thermalResets = 0;
+};
+
+// Simulated cameras, fresh parameters and a stand-in main window; views
+// made through OpenView are closed before the simulation is reset.
+class CameraTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Makes the view of the next camera slot (gCameraCount) and opens it.
+    CammerWidgetBase* OpenView(int cameraType, int sdkIndex = 0, const char* address = "");
+    // What the enumeration does for these families before views are made.
+    void EnumerateMind();
+    void EnumerateMvs();
+
+    // Takes the newest frame as the cycle does; false when none was ready.
+    bool TakeFrame(const CammerWidgetBase& view, std::vector<unsigned char>* frame);
+    bool WaitForFrame(const CammerWidgetBase& view, std::vector<unsigned char>* frame, int timeoutMs = 5000);
+
+    // The logged calls of that name, arguments only, in order.
+    static std::vector<std::string> Calls(const std::string& name);
+
+    TempWorkDir workDir;
+    SystemParam live;
+    SystemParam edit;
+    TestMainWindow host;
+    std::vector<std::unique_ptr<CammerWidgetBase>> views;
+};
+
+// A picture filled with one BGR colour.
+cv::Mat Solid(int width, int height, const cv::Scalar& bgr);
