@@ -419,6 +419,8 @@ void CammerWidgetBase::CloseCamera()
     if (!IsOpen())
         return;
     SetOpened(false);
+    // A close without a stop first must not wait for a thread that runs on.
+    grabThread->running = false;
     grabThread->wait();
     delete grabThread;
     grabThread = nullptr;
