@@ -5,6 +5,11 @@ MindDeviceRecord gMvDevices[12] = {};
 QVector<MvsDeviceInfo> gMvsDevices;
 QMap<int, QSize> gNetCameraResolutions;
 int gCaptureDevicesInUse = 0;
+int gSdkMask = 0;
+int gCameraOrder[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+int gCameraLost = 0;
+int gCameraLossCount = 0;
+char gLocalIpTable[16][16] = {};
 
 void InitNetCameraResolutionMap()
 {

@@ -4,4 +4,18 @@ CameraHost* gCameraHost = nullptr;
 
 CameraHost::~CameraHost() = default;
 
-void CameraHost::ResetThermalParameters() {}
+void CameraHost::ResetThermalParameters()
+{
+    ResetThermalBlock(thermalParams);
+}
+
+void CameraHost::HoldClamp() {}
+
+bool CameraHost::DetectionStopped() const
+{
+    return false;
+}
+
+void CameraHost::StopCameraSupervision() {}
+
+void CameraHost::RestartCameraSupervision() {}

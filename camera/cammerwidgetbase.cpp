@@ -470,16 +470,6 @@ int NextFreeVideoIndex(int n)
     return -1;
 }
 
-void CammerWidgetBase::SetThermometryMode()
-{
-    // Filled in with the thermal camera control.
-}
-
-void CammerWidgetBase::ConfigThermometry()
-{
-    // Filled in with the thermal camera control.
-}
-
 void CammerWidgetBase::SetThermalImageParam(int kind, int value)
 {
     if (cameraType != CamNetDvr)

@@ -4,7 +4,9 @@
 #include "hcnetsdk.h"
 #include "mindvisionsdk.h"
 #include "mvssdk.h"
+#include "thermalcamera.h"
 
+#include <QVector>
 #include <QWidget>
 
 #include <opencv2/videoio.hpp>
@@ -53,11 +55,28 @@ public:
     // sharpness, contrast and gamma back into the editing copy.
     void RestoreCameraDefaults();
 
+    // Thermal cameras (isThermal, not a demo view): pushes the rectangle
+    // ROIs with the temperature algorithm of steps 0 and 1 to the camera as
+    // its temperature regions. Failures are logged; nothing is shown.
+    void ConfigThermalRois();
+    // Temperature of region `roi` of `step` times 100: which 1 maximum, 0
+    // minimum, otherwise the average. 0 for a view that is not thermal or a
+    // demo view; -1 when the camera does not answer or the region was not
+    // pushed to it.
+    int GetRoiTemperature(int step, int roi, int which);
+    // MindVision thermal model: keeps the palette in the main window's
+    // thermal block and sends it to the camera.
+    void SetColorMode(int palette);
     // Thermal configuration of a network camera.
     void SetThermometryMode();
     void ConfigThermometry();
+    void SetThermometryBasicParam();
     // Image parameter of a network camera: kind 1 contrast, 2 sharpness.
     void SetThermalImageParam(int kind, int value);
+
+    // The ROIs of one step of the view's active store, in store order. The
+    // camera view supplies them; the camera side alone has none.
+    virtual QVector<ActiveRoi> ActiveStepRois(int step) const;
 
     bool IsOpen() const;
 
@@ -98,6 +117,11 @@ public:
     float roiScaleX = 1.0f;
     float roiScaleY = 1.0f;
     int triggerFlag = 0;
+    // Cleared when the camera is lost; the evaluation reads it.
+    bool cameraOk = true;
+    // MindVision thermal model: the user ROI number (1..8) each temperature
+    // region of steps 0 and 1 was pushed as, 0 when it was not pushed.
+    int thermalUserRoiNo[2][50] = {};
     CameraThread* grabThread = nullptr;
 
     // Written by acquisition under gCamMutex[cameraIndex]: the newest frame,
@@ -127,6 +151,11 @@ private:
     // Stops, closes and frees the network camera's player port when held.
     void ReleasePlayer();
     bool SetCapture(int property, double value);
+    void FillThermometryRule(NetThermRule& rule, int step, int index, const ActiveRoi& roi) const;
+    void PushMindUserRoi(int number, const ActiveRoi& roi);
+    // Points stdConfig at these buffers and the status buffer.
+    void PrepareStdConfig(void* condition, unsigned conditionSize, void* in, unsigned inSize, void* out,
+                          unsigned outSize);
     // The record the setters read: the editing copy while the settings
     // screen is visible, the live one otherwise.
     const SystemParam& SettingsRecord() const;

@@ -18,3 +18,11 @@ QString MainWindowBase::ParameterGroupName(int) const
 {
     return QString();
 }
+
+QVector<QRgb> MainWindowBase::GrayColorTable()
+{
+    QVector<QRgb> table(256);
+    for (int i = 0; i < 256; ++i)
+        table[i] = qRgb(i, i, i);
+    return table;
+}

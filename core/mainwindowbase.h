@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QDir>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRgb>
 #include <QString>
+#include <QVector>
 
+class DrawROIWidget;
 class QTimer;
 
 // The state of the main window that the layers below it read and write.
@@ -50,6 +54,60 @@ public:
     QTimer* logoutTimer = nullptr;
     // Last cycle time, tenths of a second.
     int cycleTime = 0;
+
+    // What the camera views and the result pictures read of the cycle and
+    // the layout.
+    // Screen slot of the view shown alone; gCameraCount while all views
+    // share the screen in a grid.
+    int showCamera = 0;
+    // The step being run, and the step shown and edited in the ROI editor.
+    int currentStep = 0;
+    int editStep = 0;
+    // ROI drawing tool: 0 none, 1 rectangle, 2 polygon, 4 circle.
+    int drawTool = 0;
+    bool copyArmed = false;
+    bool freehandDraw = false;
+    // 0 no result shown, 1 OK shown, 2 NG alarm shown, 3 area setting.
+    int displayState = 0;
+    // 1 running, 2 template training, 3 stopped.
+    int runState = 1;
+    // 1 counting down a step delay, 2 step done, 3 result shown.
+    int stepProgress = 3;
+    // Per step the 100 ms delay countdown (null until made) and the seconds
+    // it has left.
+    QTimer* stepTimers[8] = {};
+    float stepRemaining[8] = {};
+    // Per step a bit mask of the cameras still to run.
+    int pendingCameras[8] = {};
+    // Per camera and step the state of the result pictures: 2 OK picture
+    // ready, 3 waiting, 4..7 NG cleared (skip, add as template, re-check
+    // switched to the mould step, re-check), 8 re-check passed and stamped,
+    // 9 NG picture ready, 10 NG and OK pictures ready.
+    int resultCode[8][8] = {};
+    // Per camera, step and kind ([0] NG, [1] OK) the folder of the result
+    // pictures.
+    QDir alarmImageDirs[8][8][2];
+    // Entry i is the opaque gray i: the colour table of 8-bit pictures.
+    QVector<QRgb> grayColorTable = GrayColorTable();
+    // Frames per second of each camera, counted each second.
+    int cameraFps[8] = {};
+    // Non-zero while the last step runs because the safety door triggered it.
+    int doorTriggeredDetect = 0;
+    // Zoom and pan of the view shown alone (widget pixels, 1.0 = no zoom),
+    // the state of its controls, the last touch on it and the image point
+    // under that touch.
+    double zoomOffsetX = 0.0;
+    double zoomOffsetY = 0.0;
+    double zoomScale = 1.0;
+    int zoomControlState = 0;
+    int touchX = 0;
+    int touchY = 0;
+    int cursorX = 0;
+    int cursorY = 0;
+    // The ROI editor; null until the main window makes it.
+    DrawROIWidget* drawRoiWidget = nullptr;
+
+    static QVector<QRgb> GrayColorTable();
 };
 
 extern MainWindowBase* gMainWindowBase;

@@ -247,6 +247,20 @@ void SetVanished(int deviceId, bool vanished)
     Wake().notify_all();
 }
 
+void SetOpenFailure(int deviceId, int error)
+{
+    std::lock_guard<std::mutex> lock(Mutex());
+    for (auto& camera : S().mind)
+        if (camera->id == deviceId)
+            camera->setup.initError = error;
+    for (auto& camera : S().mvs)
+        if (camera->id == deviceId)
+            camera->setup.openError = error;
+    for (auto& camera : S().net)
+        if (camera->id == deviceId)
+            camera->setup.loginError = static_cast<unsigned>(error);
+}
+
 void SetFramesStopped(int deviceId, bool stopped)
 {
     std::lock_guard<std::mutex> lock(Mutex());

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ struct MindDevice {
     int initError = 0;  // non-zero: CameraInit fails with it
     // Replies to text commands; a command not listed gets an empty reply.
     std::map<std::string, std::string> commandReplies;
+    // Text commands the camera refuses (CameraCommonCall fails).
+    std::set<std::string> failingCommands;
     FrameSource frames;
 };
 
@@ -58,6 +61,8 @@ struct MvsDevice {
     float factoryExposureUs = 10000, factoryGain = 0, factoryGamma = 1;
     unsigned factorySharpness = 0;
     int openError = 0;  // non-zero: MV_CC_OpenDevice fails with it
+    bool accessible = true;  // false: never reported accessible for exclusive use
+    int forceIpError = 0;    // non-zero: MV_GIGE_ForceIpEx fails with it
     FrameSource frames;
 };
 
@@ -71,6 +76,9 @@ struct NetDevice {
     unsigned resolutionCodeEx = 0;
     bool realPlayFails = false;
     int pictureWidth = 384, pictureHeight = 288;  // size of the decoded pictures
+    // Answers to the rule temperature query (command 23001) by rule id:
+    // maximum, minimum, average. A rule not listed fails the query.
+    std::map<int, std::vector<float>> ruleTemperatures;
     FrameSource frames;
 };
 
@@ -94,6 +102,9 @@ void MapCaptureDevice(int index, const std::string& path);
 // a stopped device stays present but delivers no more frames.
 void SetVanished(int deviceId, bool vanished);
 void SetFramesStopped(int deviceId, bool stopped);
+// From now on opening the device fails with `error` (0: opens again):
+// CameraInit, MV_CC_OpenDevice or the network login.
+void SetOpenFailure(int deviceId, int error);
 
 // One line per control call ("CameraSetAnalogGain 164"), frame calls
 // excepted, in call order.

@@ -121,6 +121,27 @@ bool WriteConfig(int userId, unsigned setCommand, const void* in, unsigned inSiz
     return true;
 }
 
+// The camera's reading of one rule; the caller holds the lock.
+bool ReadRuleTemperature(int userId, int rule, void* out, unsigned outSize, unsigned* returned)
+{
+    NetCamera* camera = LoggedIn(userId);
+    if (!camera)
+        return false;
+    if (!out || outSize < sizeof(NetRuleTemperature))
+        return Fail(kNetErrorParameter);
+    const auto it = camera->setup.ruleTemperatures.find(rule);
+    if (it == camera->setup.ruleTemperatures.end() || it->second.size() < 3)
+        return Fail(kNetErrorParameter);
+    NetRuleTemperature reading{};
+    reading.maximum = it->second[0];
+    reading.minimum = it->second[1];
+    reading.average = it->second[2];
+    std::memcpy(out, &reading, sizeof reading);
+    if (returned)
+        *returned = sizeof reading;
+    return true;
+}
+
 }  // namespace
 
 bool NET_DVR_Init()
@@ -338,6 +359,8 @@ bool NET_DVR_GetDVRConfig(int userId, unsigned command, int channel, void* outBu
 {
     std::lock_guard<std::mutex> lock(Mutex());
     Log("NET_DVR_GetDVRConfig", command, channel);
+    if (command == kNetCmdRuleTemperature)
+        return ReadRuleTemperature(userId, channel, outBuffer, outSize, returned);
     if (!ReadConfig(userId, command, outBuffer, outSize))
         return false;
     if (returned)

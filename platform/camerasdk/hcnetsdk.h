@@ -86,6 +86,102 @@ struct NetStdConfig {
     unsigned statusSize;
 };
 
+// Thermometry records of the thermal network camera.
+constexpr int kNetThermRuleCount = 40;
+constexpr int kNetThermRegionPoints = 10;
+constexpr int kNetDeviceSettingSize = 76;  // commands 3305/3306
+
+// Condition of the rule list exchange (72 bytes).
+struct NetThermCondition {
+    unsigned size;
+    unsigned channel;
+    unsigned presetNo;
+    unsigned char reserved[60];
+};
+
+// A position on the picture, 0..1 of its width and height.
+struct NetThermPoint {
+    float x;
+    float y;
+};
+
+struct NetThermRegion {
+    unsigned pointCount;
+    NetThermPoint points[kNetThermRegionPoints];
+};
+
+// One thermometry rule (204 bytes).
+struct NetThermRule {
+    unsigned char enabled;
+    unsigned char ruleId;
+    unsigned char calibrationType;  // 0 point, 1 region
+    unsigned char distanceUnit;     // 2 centimetres
+    char name[32];
+    float emissivity;
+    float distance;
+    unsigned char reflectiveEnabled;
+    unsigned char reserved0[3];
+    float reflectiveTemperature;
+    NetThermPoint point;
+    NetThermRegion region;
+    unsigned char reserved[60];
+};
+
+// The rules of one preset (commands 3624/3625, 8168 bytes).
+struct NetThermRuleList {
+    unsigned size;
+    unsigned char presetNo;
+    unsigned char reserved[3];
+    NetThermRule rules[kNetThermRuleCount];
+};
+
+// Thermometry basic parameters (commands 3621/3622, 136 bytes).
+struct NetThermBasicParam {
+    unsigned size;
+    unsigned char enabled;
+    unsigned char streamOverlay;
+    unsigned char pictureOverlay;
+    unsigned char thermometryRange;  // 0xFF automatic
+    unsigned char unit;              // 0 Celsius
+    unsigned char showTemperatureStrip;
+    unsigned char reserved0[2];
+    float emissivity;
+    unsigned char distanceUnit;
+    unsigned char reflectiveEnabled;
+    unsigned char showMaximum;
+    unsigned char showMinimum;
+    unsigned char showAverage;
+    unsigned char infoPosition;
+    unsigned char emissivityMode;
+    unsigned char reserved1;
+    int environmentTemperature;
+    int distance;
+    float reflectiveTemperature;
+    unsigned char reserved[100];
+};
+
+// Thermometry mode (commands 6765/6766, 68 bytes): 1 the expert mode.
+struct NetThermMode {
+    unsigned size;
+    unsigned char mode;
+    unsigned char reserved[63];
+};
+
+// Temperature of one rule (command 23001, channel = rule id; 44 bytes).
+struct NetRuleTemperature {
+    float maximum;
+    float minimum;
+    float average;
+    unsigned char reserved[32];
+};
+
+static_assert(sizeof(NetThermCondition) == 72, "rule list condition");
+static_assert(sizeof(NetThermRule) == 204, "thermometry rule");
+static_assert(sizeof(NetThermRuleList) == 8168, "rule list");
+static_assert(sizeof(NetThermBasicParam) == 136, "basic parameters");
+static_assert(sizeof(NetThermMode) == 68, "thermometry mode");
+static_assert(sizeof(NetRuleTemperature) == 44, "rule temperature");
+
 using NetRealDataCallbackFn = void (*)(int realHandle, unsigned dataType, unsigned char* data, unsigned size,
                                        void* user);
 

@@ -290,6 +290,8 @@ int CameraCommonCall(int handle, const char* command, char* reply, int replySize
         return kMindStatusInvalidParameter;
     return WithCamera(handle, [&](MindCamera& c) {
         Log("CameraCommonCall", command);
+        if (c.setup.failingCommands.count(command))
+            return kMindStatusFailed;
         if (reply && replySize > 0) {
             const auto it = c.setup.commandReplies.find(command);
             const std::string answer = it == c.setup.commandReplies.end() ? std::string() : it->second;

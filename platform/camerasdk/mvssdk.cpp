@@ -192,7 +192,7 @@ bool MV_CC_IsDeviceAccessible(const MvsDeviceInfo* device, unsigned)
 {
     std::lock_guard<std::mutex> lock(Mutex());
     MvsCamera* camera = CameraOf(device);
-    return camera && !camera->open;
+    return camera && !camera->open && camera->setup.accessible;
 }
 
 int MV_GIGE_ForceIpEx(void* handle, unsigned address, unsigned mask, unsigned gateway)
@@ -205,6 +205,8 @@ int MV_GIGE_ForceIpEx(void* handle, unsigned address, unsigned mask, unsigned ga
     MvsCamera* camera = CameraById(h->deviceId);
     if (!camera)
         return kMvsErrorAccess;
+    if (camera->setup.forceIpError)
+        return camera->setup.forceIpError;
     camera->info.currentIp = address;
     camera->info.currentSubnetMask = mask;
     return kMvsOk;

@@ -180,7 +180,8 @@ TEST_F(CameraSettingsTest, NetworkCameraTakesSharpnessAndContrastRawAndNothingEl
     EXPECT_EQ(params[5], 120);
     EXPECT_EQ(params[6], 40);
     EXPECT_EQ(params[11], 1);
-    EXPECT_EQ(Calls("NET_DVR_SetDVRConfig"), (Strings{"3369 1 492", "3369 1 492"}));
+    // The thermometry device setting of the open comes first.
+    EXPECT_EQ(Calls("NET_DVR_SetDVRConfig"), (Strings{"3306 1 76", "3369 1 492", "3369 1 492"}));
 }
 
 TEST_F(CameraSettingsTest, CaptureDeviceTakesRawPropertiesWithScaledExposureAndOffsetGamma)

@@ -20,8 +20,20 @@ class TestMainWindow : public MainWindowBase, public CameraHost {
 public:
     void InsertRecord(const QString& text) override { records << text; }
     void ResetThermalParameters() override { ++thermalResets; }
+    void HoldClamp() override { ++clampHolds; }
+    bool DetectionStopped() const override { return detectionStopped; }
+    void StopCameraSupervision() override { supervisionRunning = false; }
+    void RestartCameraSupervision() override
+    {
+        supervisionRunning = true;
+        ++supervisionRestarts;
+    }
     QStringList records;
     int thermalResets = 0;
+    int clampHolds = 0;
+    bool detectionStopped = false;
+    bool supervisionRunning = true;
+    int supervisionRestarts = 0;
 };
 
 // Simulated cameras, fresh parameters and a stand-in main window; views
