@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutexLocker>
 #include <QTimer>
 
 CLS_NETMN* gNetClient = nullptr;
@@ -50,4 +51,29 @@ int CLS_NETMN::LinkState() const
     if (!netFunctionOn)
         return -1;
     return -2;
+}
+
+void CLS_NETMN::SendAlarmPicture(const QJsonObject& info, const QString& picturePath)
+{
+    if (LinkState() != 1)
+        return;
+    QJsonObject body;
+    // A key the caller left out goes out as null.
+    for (const char* key : {"camera", "detect", "result"}) {
+        const QString name = QLatin1String(key);
+        body.insert(name, info.contains(name) ? info.value(name) : QJsonValue(QJsonValue::Null));
+    }
+    body.insert(QStringLiteral("alarmpic_path"), picturePath);
+    {
+        QMutexLocker lock(&alarmUuidLock);
+        body.insert(QStringLiteral("uuid"), alarmUuid);
+    }
+    QMutexLocker lock(&pendingLock);
+    pendingRequests.append({QStringLiteral("/inline/bymain/alarmpicture"), body});
+}
+
+int CLS_NETMN::PendingRequestCount() const
+{
+    QMutexLocker lock(&pendingLock);
+    return pendingRequests.size();
 }

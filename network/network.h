@@ -1,5 +1,10 @@
 #pragma once
 
+#include "roiresultrecord.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -29,9 +34,33 @@ public:
 
     QTimer* supervisionTimer = nullptr;
 
+    // A saved result picture: info's "camera", "detect" and "result", the
+    // picture's path as "alarmpic_path" and the current alarm's "uuid", to
+    // "/inline/bymain/alarmpicture" while LinkState() is 1; dropped
+    // otherwise. Called from the result-image thread.
+    void SendAlarmPicture(const QJsonObject& info, const QString& picturePath);
+
+    // A request waiting for the link to send it.
+    struct PendingRequest {
+        QString path;
+        QJsonObject body;
+    };
+    int PendingRequestCount() const;
+
+    // Per-ROI results of the detection runs, appended by the engine while
+    // LinkState() is 1 and sent as "detectonceinfo". GUI thread only.
+    QList<RoiResultRecord> roiResults;
+
 private:
     std::atomic<bool> netFunctionOn{false};
     std::atomic<bool> videoOn{false};
+
+    // Appended from the GUI and the result-image thread.
+    mutable QMutex pendingLock;
+    QList<PendingRequest> pendingRequests;
+    // Identifier of the current alarm; read by the result-image thread.
+    mutable QMutex alarmUuidLock;
+    QString alarmUuid;
 };
 
 // The one networking client; whoever finds it null makes it.

@@ -1,0 +1,69 @@
+#include "detectservices.h"
+
+#include "chart.h"
+#include "mainwindowbase.h"
+#include "network.h"
+#include "temperaturechartdata.h"
+#include "temperaturechartwidget.h"
+
+namespace {
+
+CLS_NETMN* NetClient()
+{
+    if (!gNetClient)
+        gNetClient = new CLS_NETMN;
+    return gNetClient;
+}
+
+TemperatureChartData* ChartData()
+{
+    if (!gTemperatureChartData)
+        gTemperatureChartData = new TemperatureChartData;
+    return gTemperatureChartData;
+}
+
+TemperatureChartWidget* ChartWidget()
+{
+    if (!gTemperatureChartWidget)
+        gTemperatureChartWidget = new TemperatureChartWidget;
+    return gTemperatureChartWidget;
+}
+
+}  // namespace
+
+void DetectServices::InsertRecord(const QString& text)
+{
+    if (gMainWindowBase)
+        gMainWindowBase->InsertRecord(text);
+}
+
+bool DetectServices::ResultsWanted()
+{
+    return NetClient()->LinkState() >= 1;
+}
+
+void DetectServices::AppendResult(const RoiResultRecord& record)
+{
+    NetClient()->roiResults.append(record);
+}
+
+void DetectServices::AddTemperaturePoint(int camera, const QString& key, double timeMs, double temperature)
+{
+    TemperatureChartData* data = ChartData();
+    TemperatureChartWidget* widget = ChartWidget();
+    data->AddPoint(camera, key, timeMs, temperature);
+    if (camera >= 0 && camera < widget->charts.size())
+        widget->charts[camera]->AddPoint(key, timeMs, temperature);
+}
+
+void DetectServices::InsertTemperatureRow(int camera, int step, const QVector<int>& rois,
+                                          const QVector<qint64>& timesMs, const QVector<double>& temperatures)
+{
+    ChartData()->InsertRow(camera, step, rois, timesMs, temperatures);
+}
+
+DetectServices* DefaultDetectServices()
+{
+    static DetectServices services;
+    return &services;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "roiresultrecord.h"
+
+#include <QString>
+#include <QVector>
+
+// Where the GUI half of a detection run reports: the operation record, the
+// networking client's result list and the temperature history and charts.
+// The default reaches the process-wide objects and makes the networking
+// client and the temperature singletons when they are missing. GUI thread
+// only. Tests swap in their own.
+class DetectServices {
+public:
+    virtual ~DetectServices() = default;
+
+    // One line of the operation record, through the main window when there
+    // is one.
+    virtual void InsertRecord(const QString& text);
+    // Whether per-ROI results go out now: the networking client's
+    // LinkState() answers 1 or more.
+    virtual bool ResultsWanted();
+    virtual void AppendResult(const RoiResultRecord& record);
+    // A temperature sample for the camera's curve of that key, in the
+    // history and on the camera's chart.
+    virtual void AddTemperaturePoint(int camera, const QString& key, double timeMs, double temperature);
+    // The samples of one step's run as one history row.
+    virtual void InsertTemperatureRow(int camera, int step, const QVector<int>& rois, const QVector<qint64>& timesMs,
+                                      const QVector<double>& temperatures);
+};
+
+DetectServices* DefaultDetectServices();

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+#include <opencv2/stitching/detail/matchers.hpp>
+
+#include <vector>
+
+// Registration reference of one detection step: the reference's SIFT
+// features and mask, on images scaled to about 500,000 pixels. Aligns a
+// frame onto the reference by feature matching and one homography.
+class RegisterRef {
+public:
+    RegisterRef();
+
+    // Takes the reference (8-bit) and its mask (8-bit of the image's size,
+    // 255 where features may be taken; empty for everywhere). False for an
+    // empty image or an unfit mask (the earlier reference then stays), or
+    // when fewer than leastKeypoints features were found.
+    bool SetReference(const cv::Mat& image, const cv::Mat& mask, int leastKeypoints);
+
+    // SIFT features of the image scaled by `scale` into the feature set,
+    // with the reference mask where it fits. An image without data leaves
+    // the set alone.
+    void ComputeFeatures(const cv::Mat& image, cv::detail::ImageFeatures& features, int index);
+
+    // Warps image onto the reference into out (the image's size). False,
+    // with out untouched, when no data, too few matches or no homography.
+    bool Align(const cv::Mat& image, cv::Mat& out, float confidence);
+
+    cv::Mat mask;
+    std::vector<cv::detail::ImageFeatures> features;  // [0] current frame, [1] reference
+    float scale = 1.0f;
+};
