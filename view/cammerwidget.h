@@ -1,0 +1,217 @@
+#pragma once
+
+#include "cammerwidgetbase.h"
+#include "roicircle.h"
+#include "roirect.h"
+#include "roitypes.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QString>
+
+#include <opencv2/core.hpp>
+
+#include <vector>
+
+class CheckBox;
+class ColorButton;
+class ComboBox;
+class DetectAlgorithm;
+class QLabel;
+class QPainter;
+class QTimer;
+class RoiStore;
+class Slider;
+
+// The view of one camera: its live or edited picture with the ROIs of the
+// step, the OK/NG result with the alarm marks, the status line and the
+// counters. It owns everything of its camera: the adapter and frame buffers
+// (from CammerWidgetBase), the active and edited ROI stores with their
+// masks, the detection engine, the templates and ignore masks of all eight
+// steps and the per-ROI results of the last run. GUI thread only.
+//
+// Three coordinate spaces: image pixels (imageWidth x imageHeight), display
+// coordinates (gShowW x gShowH, in which ROI geometry is held; display =
+// image x roiScaleX/Y) and widget pixels (display x viewToScreenX/Y, image x
+// viewScaleX/Y).
+class CammerWidget : public CammerWidgetBase {
+    Q_OBJECT
+public:
+    // Opens the camera of the entry as camera `index` (the main window's
+    // entry index; template folders and the per-camera tables follow it).
+    // When the camera does not open only the base members exist and the
+    // main window discards the view.
+    CammerWidget(QWidget* parent, int index, const CameraEntry& entry);
+    ~CammerWidget() override;
+
+    // Loads every step's ignore mask from "./cammer%1%2/ignorepoint.bmp";
+    // a missing file, another size or another depth than 8 bits loads as
+    // all zero.
+    void LoadIgnoreMasks();
+    // Writes one step's ignore mask as an 8-bit BMP; false (and logged)
+    // when it could not be written.
+    bool SaveIgnoreMask(int step);
+
+    // The ROIs of one step of the active store for the thermal control;
+    // the rectangle is the shape's image rectangle (x2, y2 inclusive).
+    QVector<ActiveRoi> ActiveStepRois(int step) const override;
+
+    // Slot among the main window's kept views, -1 when it is not one.
+    int ViewSlot() const;
+    // This view covers the screen on its own (the main window's showCamera).
+    bool IsShownAlone() const;
+
+    // Name of detection step s on the status lines (by machine type).
+    static QString StepName(int step);
+
+    RoiStore* activeRois = nullptr;
+    RoiStore* editRois = nullptr;
+    DetectAlgorithm* detector = nullptr;
+
+    float viewToScreenX = 1.0f;
+    float viewToScreenY = 1.0f;
+
+    cv::Mat activeMasks[kDetectSteps][kMaxRois];
+    cv::Mat editMasks[kDetectSteps][kMaxRois];
+
+    // The frame painted: gray, or B, G, R, 0 per pixel with gColorCamera.
+    unsigned char* viewFrame = nullptr;
+    // RGB32 pixels of each paint, and the image over them.
+    unsigned char* paintBuffer = nullptr;
+    QImage viewImage;
+    // A detection run's frames: taken by the cycle, registered, positioned.
+    unsigned char* grabBuffer = nullptr;
+    unsigned char* registeredBuffer = nullptr;
+    unsigned char* positionedBuffer = nullptr;
+    // Colour cameras only: gray or hue picture of a colour frame.
+    unsigned char* grayBuffer = nullptr;
+
+    // Blinks the alarm pixels; started with 1000 ms for an NG camera.
+    QTimer* alarmBlinkTimer = nullptr;
+
+    // Touch editing state.
+    int hitHandle = -1;
+    int editAction = 0;
+    bool shapeDrag = false;
+    RoiRect sketchRect;
+    RoiCircle sketchCircle;
+    QPoint dragOrigin;
+    QPoint dragPoint;
+    QPoint lastHitPoint;
+    QPoint sketchPoints[kMaxPolygonPoints];
+    int sketchPointCount = 0;
+    bool polygonAction = false;
+    bool pressed = false;
+
+    bool paramSwitch = false;
+    // Per step: the cycle skips this camera in this step.
+    bool noCheck[kDetectSteps] = {};
+
+    // Parameter panel, created hidden.
+    Slider* minWHSlider = nullptr;
+    Slider* sensitivitySlider = nullptr;
+    Slider* areaSlider = nullptr;
+    QLabel* funcLabel = nullptr;
+    ColorButton* funcButton = nullptr;
+    ColorButton* graySwitchButton = nullptr;
+    ComboBox* outputCombo = nullptr;
+    int moveObject = 0;
+    ColorButton* changeObjectButton = nullptr;
+    ColorButton* sizeButtons[4] = {};
+    ColorButton* roiSwitchButton = nullptr;
+    int moveTarget = 0;
+    ColorButton* moveButtons[5] = {};
+    CheckBox* cavityBoxes[kCavityChecks] = {};
+
+    int selectedRoi = -1;
+    int previousRoi = -1;
+    int meanGray = 0;
+
+    // Results of the last run; cameraOk (every ROI passed) is the base's.
+    bool roiOk[kDetectSteps][kMaxRois] = {};
+    bool stepTrain[kDetectSteps] = {};
+    int roiValue[kDetectSteps][kMaxRois] = {};
+    // Per ROI: entry 0 the blob count, entries 1..99 boxes x1, y1, x2, y2 in
+    // image pixels (x2, y2 exclusive).
+    int alarmBoxes[kDetectSteps][kMaxRois][100][4] = {};
+    unsigned char* alarmPixels = nullptr;
+    // 1 while the alarm pixels are shown red (toggled by the blink).
+    int alarmMarkMode = 0;
+    bool spotPreview = false;
+
+    // Per step, non-zero = pixel excluded from detection.
+    unsigned char* ignoreMasks[kDetectSteps] = {};
+    // Per step gTemplateCount frame buffers; template 0 is the reference.
+    std::vector<unsigned char*> templateImages[kDetectSteps];
+    int templateCount[kDetectSteps] = {};
+    int shownTemplate = 0;
+    std::vector<int> templateValid[kDetectSteps];
+    // Per step the three latest NG frames.
+    unsigned char* recentNgImages[kDetectSteps][3] = {};
+    int shownRecentNg = 0;
+    int recentNgCount[kDetectSteps] = {};
+
+public slots:
+    void SaveReTrainImage(int step);
+    void SaveFailImage(int step, int ok);
+    void UpdateFailImage(int step, int kind);
+    void SavePolygon();
+    void SlotCopyArea(QPoint p);
+    void CopyPara();
+    void TimerShowAlarm();
+    void SlotMinWH(int value);
+    void SlotSensitivity(int value);
+    void SlotArea(int value);
+    void SlotOutN(int index);
+    void SlotChangeFunc();
+    void SlotChangeParaSow();
+    void SlotChangeTemper();
+    void SlotChangeObject();
+    void SlotAdd10();
+    void SlotAdd1();
+    void SlotSub1();
+    void SlotSub10();
+    void SlotSize(int button);
+    void SlotNextROI();
+    void SlotMove(int dx, int dy);
+    void SlotMoveT();
+    void SlotMoveB();
+    void SlotMoveL();
+    void SlotMoveR();
+    void SlotMoveAll();
+    void SlotClickCheckBox0();
+    void SlotClickCheckBox1();
+    void SlotClickCheckBox2();
+    void SlotClickCheckBox3();
+    void SlotClickCheckBox4();
+    void SlotClickCheckBox5();
+    void SlotClickCheckBox6();
+    void SlotClickCheckBox7();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void AllocateViewBuffers();
+    void CreatePanel();
+    void LoadTemplates();
+    // The engine of this view's active store; it trains at once.
+    void CreateDetector();
+
+    // viewFrame into paintBuffer as RGB32.
+    void ConvertFrame();
+    // The three pictures the editor can put on the view.
+    void PaintSavedPicture(QPainter& painter);
+    void PaintRecentNg(QPainter& painter);
+    void PaintCameraPicture(QPainter& painter);
+    // Red alarm pixels, cyan ignore and preview pixels into paintBuffer.
+    void MarkPixels(const RoiStore& store, const cv::Mat (*masks)[kMaxRois], int step, int source);
+    void PaintRois(QPainter& painter, const RoiStore& store, int step, int source, QString* selectedText);
+    void PaintStatusLine(QPainter& painter, int step, int source, const QString& selectedText);
+    void PaintSketch(QPainter& painter);
+    // The main window's zoom and pan on the painter (after a save).
+    void ApplyZoom(QPainter& painter) const;
+    // Scaled to the widget's size and drawn at (0, 0).
+    void DrawScaled(QPainter& painter, const QImage& image);
+};

@@ -1,0 +1,446 @@
+#include "cammerwidget.h"
+
+#include "drawroiwidget.h"
+#include "globals.h"
+#include "imageutils.h"
+#include "langtext.h"
+#include "mainwindowbase.h"
+#include "resultimages.h"
+#include "roioverlay.h"
+#include "roicheck.h"
+#include "roistore.h"
+#include "systemparam.h"
+#include "uilayout.h"
+#include "visionlib.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr QRgb kMarkRed = 0xFFFF0000;
+constexpr QRgb kMarkCyan = 0xFF00FFFF;
+const QColor kAreaColour(QStringLiteral("#E9967A"));
+
+QFont ViewFont(int smallPx, int largePx)
+{
+    return KitFont(QStringLiteral("wqy-microhei"), IsSmallScreen() ? smallPx : largePx);
+}
+
+QPoint At(int smallX, int smallY, int largeX, int largeY)
+{
+    return IsSmallScreen() ? QPoint(smallX, smallY) : QPoint(largeX, largeY);
+}
+
+int ClampStep(int step)
+{
+    return std::clamp(step, 0, kDetectSteps - 1);
+}
+
+int RoiCount(const RoiStore& store, int step)
+{
+    return std::clamp(store.roiCount[step], 0, kMaxRois);
+}
+
+// The run state's word on the status lines and its colour; outside training
+// and stop the step progress, or nothing, when withProgress.
+QString StatusWord(QColor* colour, bool withProgress)
+{
+    const MainWindowBase& mw = *gMainWindowBase;
+    if (mw.runState == 2) {
+        *colour = Qt::cyan;
+        return LangText(310);
+    }
+    if (mw.runState == 3) {
+        *colour = Qt::red;
+        return LangText(311);
+    }
+    *colour = Qt::green;
+    if (!withProgress)
+        return LangText(312);
+    switch (mw.stepProgress) {
+    case 1:
+        return LangText(312);
+    case 2:
+        return LangText(528);
+    case 3:
+        return LangText(529);
+    default:
+        return QString();
+    }
+}
+
+}  // namespace
+
+void CammerWidget::paintEvent(QPaintEvent*)
+{
+    if (!gMainWindowBase || !gSystemParam || !viewFrame)
+        return;
+    QPainter painter(this);
+    switch (gEditorSource) {
+    case 3:
+    case 4:
+        PaintSavedPicture(painter);
+        break;
+    case 2:
+        PaintRecentNg(painter);
+        break;
+    default:
+        PaintCameraPicture(painter);
+        break;
+    }
+}
+
+void CammerWidget::ConvertFrame()
+{
+    if (gColorCamera)
+        std::memcpy(paintBuffer, viewFrame, size_t(frameBytes));
+    else
+        Gray2RGBA(viewFrame, paintBuffer, imageWidth, imageHeight);
+}
+
+void CammerWidget::ApplyZoom(QPainter& painter) const
+{
+    const MainWindowBase& mw = *gMainWindowBase;
+    painter.translate(mw.zoomOffsetX, mw.zoomOffsetY);
+    painter.scale(mw.zoomScale, mw.zoomScale);
+}
+
+void CammerWidget::DrawScaled(QPainter& painter, const QImage& image)
+{
+    if (image.isNull())
+        return;
+    painter.drawPixmap(0, 0,
+                       QPixmap::fromImage(image.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+}
+
+void CammerWidget::PaintSavedPicture(QPainter& painter)
+{
+    const DrawROIWidget* editor = gMainWindowBase->drawRoiWidget;
+    if (!editor)
+        return;
+    painter.setFont(ViewFont(20, 45));
+    painter.setPen(Qt::green);
+    if (editor->recordCount > 0) {
+        painter.save();
+        ApplyZoom(painter);
+        DrawScaled(painter, editor->recordImage);
+        painter.restore();
+    }
+    // The Japanese caption is too long for the picture's name on one line.
+    const bool ownLine = gLanguage == 3;
+    const QString caption = LangText(218)
+                                .arg(editor->recordCamera + 1)
+                                .arg(StepName(ClampStep(gMainWindowBase->editStep)),
+                                     LangText(gEditorSource == 3 ? 216 : 217))
+                                .arg(editor->recordCount)
+                                .arg(editor->recordIndex + 1)
+                                .arg(ownLine ? QString() : editor->recordText);
+    painter.drawText(At(5, 20, 5, 40), caption);
+    if (ownLine)
+        painter.drawText(At(655, 65, 655, 85), editor->recordText);
+}
+
+void CammerWidget::PaintRecentNg(QPainter& painter)
+{
+    const int step = ClampStep(gMainWindowBase->editStep);
+    ConvertFrame();
+    painter.save();
+    ApplyZoom(painter);
+    DrawScaled(painter, viewImage);
+    painter.restore();
+
+    QColor colour;
+    const QString word = StatusWord(&colour, false);
+    painter.setFont(ViewFont(20, 45));
+    painter.setPen(colour);
+    painter.drawText(At(5, 20, 5, 40), LangText(313).arg(cameraIndex + 1).arg(StepName(step), word));
+    painter.setFont(ViewFont(16, 45));
+    painter.setPen(Qt::green);
+    painter.drawText(At(320, 22, 600, 40), LangText(314)
+                                               .arg(StepName(step))
+                                               .arg(shownRecentNg + 1)
+                                               .arg(std::min(recentNgCount[step], 3)));
+}
+
+void CammerWidget::PaintCameraPicture(QPainter& painter)
+{
+    // Only the main window's kept views are shown.
+    if (ViewSlot() < 0)
+        return;
+    const MainWindowBase& mw = *gMainWindowBase;
+    const int source = gEditorSource;
+    const bool editing = source == 0;
+    const RoiStore& store = editing ? *editRois : *activeRois;
+    const int step = ClampStep(editing ? mw.editStep : mw.currentStep);
+    const bool alone = IsShownAlone();
+
+    ConvertFrame();
+    painter.save();
+    if (alone)
+        ApplyZoom(painter);
+    MarkPixels(store, editing ? editMasks : activeMasks, step, source);
+    DrawScaled(painter, viewImage);
+    QString selectedText;
+    const int ds = mw.displayState;
+    if ((ds == 0 && (gSystemParam->showRoiLive || editing)) || ds == 1 || editing || (source == 1 && ds == 2))
+        PaintRois(painter, store, step, source, &selectedText);
+    painter.restore();
+
+    painter.save();
+    painter.scale(viewToScreenX, viewToScreenY);
+    PaintStatusLine(painter, step, source, selectedText);
+    painter.restore();
+
+    painter.save();
+    if (alone)
+        ApplyZoom(painter);
+    PaintSketch(painter);
+    painter.restore();
+}
+
+void CammerWidget::MarkPixels(const RoiStore& store, const cv::Mat (*masks)[kMaxRois], int step, int source)
+{
+    const bool alarms = gMainWindowBase->displayState == 2 && source == 1 && alarmMarkMode == 1;
+    const bool ignores = source == 0;
+    const bool preview = spotPreview && selectedRoi != -1;
+    if (!alarms && !ignores && !preview)
+        return;
+
+    QRgb* pixels = reinterpret_cast<QRgb*>(paintBuffer);
+    const cv::Rect image(0, 0, imageWidth, imageHeight);
+    // Pixels of ROI r whose marks byte is set take the colour. Circles and
+    // polygons are tested on their mask; the box is cut to the frame, since
+    // rounding can take a ROI's box a pixel past its edge.
+    auto mark = [&](int r, const unsigned char* marks, QRgb colour) {
+        if (!marks)
+            return;
+        const cv::Rect box = RoiImageBox(store, step, r);
+        const cv::Mat& mask = masks[step][r];
+        const bool haveMask = mask.type() == CV_8UC1 && mask.cols == box.width && mask.rows == box.height;
+        if (!haveMask && store.shapeType[step][r] != RoiShapeRect)
+            return;
+        const cv::Rect inside = box & image;
+        for (int y = inside.y; y < inside.y + inside.height; ++y) {
+            const size_t row = size_t(y) * size_t(imageWidth);
+            const uchar* maskRow = haveMask ? mask.ptr<uchar>(y - box.y) : nullptr;
+            for (int x = inside.x; x < inside.x + inside.width; ++x)
+                if (marks[row + x] && (!maskRow || maskRow[x - box.x]))
+                    pixels[row + x] = colour;
+        }
+    };
+
+    const int count = RoiCount(store, step);
+    for (int r = 0; r < count; ++r) {
+        if (alarms && !roiOk[step][r])
+            mark(r, alarmPixels, kMarkRed);
+        if (ignores)
+            mark(r, ignoreMasks[step], kMarkCyan);
+    }
+    if (preview && selectedRoi >= 0 && selectedRoi < count)
+        mark(selectedRoi, alarmPixels, kMarkCyan);
+}
+
+void CammerWidget::PaintRois(QPainter& painter, const RoiStore& store, int step, int source, QString* selectedText)
+{
+    const MainWindowBase& mw = *gMainWindowBase;
+    const SystemParam& param = *gSystemParam;
+    const bool small = IsSmallScreen();
+    const bool editing = source == 0;
+    const int ds = mw.displayState;
+
+    painter.setFont(ViewFont(22, 45));
+    if (ds == 0)
+        painter.setPen(Qt::darkBlue);
+    if (ds == 1 || source == 1) {
+        painter.setPen(cameraOk ? Qt::green : Qt::red);
+        painter.drawText(At(15, 70, 5, 85), cameraOk ? QStringLiteral("OK") : QStringLiteral("NG"));
+        // The mean gray belongs to the status line: in display coordinates
+        // like the counters, so that a grid cell shows it too.
+        painter.save();
+        painter.scale(viewToScreenX, viewToScreenY);
+        painter.drawText(At(620, 22, 1450, 40), LangText(367).arg(meanGray));
+        painter.restore();
+    }
+
+    painter.setFont(ViewFont(14, 30));
+    if (editing) {
+        const int h = small ? 20 : 25;
+        const int w = small ? 100 : 150;
+        const int gap = small ? 10 : 15;
+        const int y0 = height() - (small ? 50 : 80);
+        const struct {
+            int row;
+            QColor colour;
+        } legend[] = {{22, Qt::blue}, {24, kAreaColour}};
+        for (int i = 0; i < 2; ++i) {
+            const int y = y0 + i * (h + gap);
+            painter.setPen(legend[i].colour);
+            painter.drawText(QRect(10, y, w, h), Qt::AlignLeft | Qt::AlignVCenter,
+                             QStringLiteral("%1 :").arg(LangText(legend[i].row)));
+            painter.fillRect(QRect(w + 10, y, h, h), legend[i].colour);
+        }
+    }
+
+    const int count = RoiCount(store, step);
+    const bool selection = editing && selectedRoi >= 0 && selectedRoi < count;
+    for (int r = 0; r < count; ++r) {
+        const int code = store.algorithm[step][r];
+        const int shape = store.shapeType[step][r];
+        if (code == AlgoPosition && !editing)
+            continue;
+        if (selection && r != selectedRoi && moveTarget != 2)
+            continue;
+
+        if (editing && code == AlgoDefect && (!selection || r == selectedRoi)) {
+            const cv::Rect box = RoiImageBox(store, step, r);
+            const int x1 = box.x, y1 = box.y, x2 = box.x + box.width - 1, y2 = box.y + box.height - 1;
+            const int cx = (x1 + x2) / 2, cy = (y1 + y2) / 2, q = (x2 - x1) / 4;
+            const int f = param.showAllParams ? store.minWH[step][r] : param.filterSize;
+            const int alarmArea = param.showAllParams ? store.area[step][r] : param.alarmArea;
+            const int a = int(std::sqrt(double(std::max(alarmArea, 0))));
+            painter.setPen(Qt::blue);
+            painter.drawRect(QRectF((cx - q) * roiScaleX - f / 2, cy * roiScaleY - f / 2, f, f));
+            painter.setPen(kAreaColour);
+            painter.drawRect(QRectF((cx + q) * roiScaleX - a / 2, cy * roiScaleY - a / 2, a, a));
+        }
+
+        const bool failed = !cameraOk && !roiOk[step][r];
+        if (failed && ds == 2 && source == 1) {
+            painter.save();
+            painter.scale(viewScaleX, viewScaleY);
+            painter.setPen(Qt::red);
+            DrawAlarmBoxes(painter, alarmBoxes[step][r]);
+            painter.restore();
+        }
+
+        painter.save();
+        painter.scale(viewToScreenX, viewToScreenY);
+        painter.setPen(ds == 0 ? QColor(Qt::darkBlue) : (failed ? QColor(Qt::red) : QColor(Qt::green)));
+        QPoint anchor;
+        bool drawn = true;
+        switch (shape) {
+        case RoiShapeRect:
+            store.rects[step][r].Draw(&painter);
+            anchor = store.rects[step][r].rect.topLeft();
+            break;
+        case RoiShapeCircle:
+            store.circles[step][r].Draw(&painter);
+            anchor = store.circles[step][r].rect.topLeft();
+            break;
+        case RoiShapePolygon: {
+            const RoiPolygon& polygon = store.polygons[step][r];
+            polygon.Draw(&painter);
+            if (polygon.count > 0 && int(polygon.points.size()) >= polygon.count)
+                anchor = polygon.points[0];
+            if (editing && r == selectedRoi && moveObject >= 0 && moveObject < polygon.count &&
+                moveObject < int(polygon.points.size())) {
+                const QPoint v = polygon.points[moveObject];
+                painter.save();
+                painter.setPen(QPen(Qt::cyan, 2));
+                painter.drawEllipse(QRect(QPoint(v.x() - 5, v.y() - 5), QPoint(v.x() + 4, v.y() + 4)));
+                painter.restore();
+            }
+            break;
+        }
+        default:
+            drawn = false;
+            break;
+        }
+        if (drawn) {
+            const QString label = RoiLabel(store, step, r, roiValue[step][r], RoiLabelKind::View);
+            if (selection)
+                *selectedText = label;
+            else
+                // Bottom-aligned and unclipped: the large layout's font is
+                // taller than the box and would run over the outline.
+                painter.drawText(QRect(anchor.x(), anchor.y() - 26, 400, 25),
+                                 Qt::AlignLeft | Qt::AlignBottom | Qt::TextDontClip, label);
+        }
+        painter.restore();
+    }
+}
+
+void CammerWidget::PaintStatusLine(QPainter& painter, int step, int source, const QString& selectedText)
+{
+    const MainWindowBase& mw = *gMainWindowBase;
+    const bool editing = source == 0;
+
+    QColor colour;
+    const QString word = StatusWord(&colour, true);
+    painter.setFont(ViewFont(20, 45));
+    painter.setPen(colour);
+    painter.drawText(At(5, 20, 5, 40), LangText(313).arg(cameraIndex + 1).arg(StepName(step), word));
+    for (int i = 0; i < std::clamp(gDetectStepCount, 0, kDetectSteps); ++i) {
+        if (!mw.stepTimers[i] || !mw.stepTimers[i]->isActive())
+            continue;
+        if (mw.stepRemaining[i] > 0.02f) {
+            painter.setFont(ViewFont(14, 45));
+            painter.drawText(At(270, 20, 525, 40), QString::number(mw.stepRemaining[i], 'g', 3));
+        }
+        break;
+    }
+
+    painter.setFont(ViewFont(16, 40));
+    painter.setPen(Qt::green);
+    if (editing) {
+        painter.drawText(At(320, 22, 850, 40),
+                         LangText(315).arg(shownTemplate + 1).arg(templateCount[step]).arg(selectedText));
+        painter.drawText(At(5, 43, 5, 85), gTemplateTimeText);
+        return;
+    }
+    painter.drawText(At(320, 22, 750, 40), LangText(316)
+                                               .arg(gFailCount[cameraIndex].load())
+                                               .arg(gTotalCount[cameraIndex].load())
+                                               .arg(mw.cameraFps[cameraIndex]));
+    if (IsSmallScreen() || mw.displayState == 3 || !gSystemParam->showMoldNo)
+        return;
+    painter.drawText(177, 85, LangText(468));
+    int x = 352;
+    bool first = true;
+    for (int k = 1; k <= kCavityChecks; ++k) {
+        if (activeRois->cavityChecks[1][k - 1] != Qt::Checked)
+            continue;
+        if (!first) {
+            painter.drawText(x, 85, QStringLiteral(","));
+            x += 10;
+        }
+        painter.drawText(x, 85, LangText(469).arg(k));
+        x += 60;
+        first = false;
+    }
+}
+
+void CammerWidget::PaintSketch(QPainter& painter)
+{
+    if (editAction != 1)
+        return;
+    painter.setPen(Qt::green);
+    switch (gMainWindowBase->drawTool) {
+    case 2: {
+        painter.setPen(QPen(Qt::green, 2));
+        const int n = std::clamp(sketchPointCount, 0, kMaxPolygonPoints);
+        for (int i = 1; i < n; ++i)
+            painter.drawLine(sketchPoints[i - 1], sketchPoints[i]);
+        if (n > 0) {
+            const QPoint p = sketchPoints[0];
+            painter.setPen(QPen(Qt::cyan, 2));
+            painter.drawEllipse(QRect(QPoint(p.x() - 5, p.y() - 5), QPoint(p.x() + 4, p.y() + 4)));
+        }
+        break;
+    }
+    case 4:
+        sketchCircle.Draw(&painter);
+        break;
+    case 1:
+        sketchRect.Draw(&painter);
+        break;
+    default:
+        break;
+    }
+}

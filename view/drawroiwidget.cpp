@@ -1,0 +1,3 @@
+#include "drawroiwidget.h"
+
+DrawROIWidget::DrawROIWidget(QWidget* parent) : QWidget(parent) {}

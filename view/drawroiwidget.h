@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+// The ROI editor. For now it holds the state of its saved-picture browser,
+// which the camera views paint on the saved-picture pages.
+class DrawROIWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit DrawROIWidget(QWidget* parent = nullptr);
+
+    // Name of the shown picture without ".jpg" (its time stamp).
+    QString recordText;
+    // The shown picture as loaded from its file.
+    QImage recordImage;
+    // Camera and step whose pictures are listed, OK (1) or NG (0) folder.
+    int recordCamera = 0;
+    int recordStep = 0;
+    int recordOk = 0;
+    // Pictures in the list, and the position of the shown one (0 newest).
+    int recordCount = 0;
+    int recordIndex = 0;
+};
