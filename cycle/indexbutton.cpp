@@ -5,6 +5,7 @@
 #include "fontnames.h"
 #include "langtext.h"
 #include "systemparam.h"
+#include "temperaturechartwidget.h"
 #include "visionlib.h"
 
 #include <QFile>
@@ -22,7 +23,12 @@ constexpr int kPitch = 84;  // one pixel between the buttons
 QString Text(int row) { return gLangText[row][gLanguage]; }
 
 // Makes the temperature chart screen on first use and shows it.
-void ShowTemperatureChart() {}
+void ShowTemperatureChart()
+{
+    if (!gTemperatureChartWidget)
+        gTemperatureChartWidget = new TemperatureChartWidget(nullptr);
+    gTemperatureChartWidget->show();
+}
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "langtext.h"
 #include "mainwindowbase.h"
 #include "systemparam.h"
+#include "temperaturechartwidget.h"
 #include "tempworkdir.h"
 #include "visionlib.h"
 #include "widgetapp.h"
@@ -136,6 +137,24 @@ TEST_F(MainScreenTest, SnapshotButtonsFollowTheMachineType)
         EXPECT_EQ(menu.stepCombo->count(), 5);
         EXPECT_EQ(menu.stepCombo->itemText(4), "5th");
     }
+}
+
+TEST_F(MainScreenTest, TheTemperatureButtonMakesTheChartScreenOnceAndShowsIt)
+{
+    param.showTemperatureChart = 1;
+    IndexButton menu(&host);
+    host.show();
+    menu.show();
+    ASSERT_TRUE(menu.temperatureButton->isVisible());
+    ASSERT_EQ(gTemperatureChartWidget, nullptr);
+    QTest::mouseClick(menu.temperatureButton, Qt::LeftButton);
+    ASSERT_NE(gTemperatureChartWidget, nullptr);
+    TemperatureChartWidget* first = gTemperatureChartWidget;
+    EXPECT_TRUE(first->isVisible());
+    first->hide();
+    QTest::mouseClick(menu.temperatureButton, Qt::LeftButton);
+    EXPECT_EQ(gTemperatureChartWidget, first);
+    EXPECT_TRUE(first->isVisible());
 }
 
 TEST_F(MainScreenTest, APressOnTheLogoCollapsesTheMenuAndShowMenuBringsItBack)
