@@ -45,10 +45,7 @@ public slots:
 
 class MainScreenTest : public ::testing::Test {
 protected:
-    // The application exists before the member widgets.
-    struct AppFirst {
-        AppFirst() { EnsureWidgetApplication(); }
-    } appFirst;
+    WidgetApplicationFirst appFirst;
 
     void SetUp() override
     {

@@ -11,11 +11,6 @@
 
 #include <QDir>
 
-ViewTest::AppFirst::AppFirst()
-{
-    EnsureWidgetApplication();
-}
-
 void ViewTest::SetUp()
 {
     FillLangText();

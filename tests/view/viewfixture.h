@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgetapp.h"
+
 #include "camerahost.h"
 #include "camerasimulation.h"
 #include "cammerwidget.h"
@@ -23,10 +25,7 @@ class ViewHost : public MainWindowBase, public CameraHost {};
 // stand-in main window, fresh parameters and cleared result tables.
 class ViewTest : public ::testing::Test {
 protected:
-    // The application exists before any member widget.
-    struct AppFirst {
-        AppFirst();
-    } appFirst;
+    WidgetApplicationFirst appFirst;
 
     void SetUp() override;
     void TearDown() override;
