@@ -204,9 +204,13 @@ TEST_F(IoTest, InputsArriveAndOutputsReachTheBoardThroughTheEcho)
     EXPECT_EQ(set.value, (1 << 0) | (1 << 5));
     EXPECT_EQ(board->DrivenOutputs(), (1 << 0) | (1 << 5));
 
-    // Once the echo matches, the board gets polls only.
+    // Once the echo matches, the board gets polls only (a report already on
+    // its way with the old echo may still draw one repeat).
     QThread::msleep(100);
-    EXPECT_EQ(CountOf(1), 1);
+    const int settled = CountOf(1);
+    EXPECT_LE(settled, 2);
+    QThread::msleep(200);
+    EXPECT_EQ(CountOf(1), settled);
     EXPECT_EQ(board->InvalidFrames(), 0);
 }
 
@@ -217,12 +221,18 @@ TEST_F(IoTest, ALostSetCommandIsRepeatedWhileTheEchoDiffers)
     io.SendOutputs();
     board->WaitForCommand([](const Command& c) { return c.command == 1; }, 3000);
     board->ClearCommands();
-    board->OverrideEcho(0, 3);  // the board keeps reporting the old outputs
+    // The board keeps reporting the old outputs. Reports that arrive in the
+    // same pass share one repeat, so the count of repeats is not fixed.
+    board->OverrideEcho(0, -1);
     const Command third = board->WaitForCommand(
         [n = 0](const Command& c) mutable { return c.command == 1 && ++n == 3; }, 5000);
     EXPECT_EQ(third.value, 1 << 2);
-    QThread::msleep(100);  // then the echo is right again: no more
-    EXPECT_EQ(CountOf(1), 3);
+    board->OverrideEcho(0, 0);  // then the echo is right again: no more
+    QThread::msleep(100);
+    const int settled = CountOf(1);
+    QThread::msleep(200);
+    EXPECT_EQ(CountOf(1), settled);
+    EXPECT_EQ(board->DrivenOutputs(), 1 << 2);
 }
 
 TEST_F(IoTest, AReportSplitOverTwoReadsIsRecognised)
