@@ -6,7 +6,7 @@
 int main(int argc, char** argv)
 {
     BringUpProcess(argc, argv);
-    gMainWindow = new MoJuWizard(nullptr);
+    new MoJuWizard;
     gMainWindow->showFullScreen();
     return gApplication->exec();
 }

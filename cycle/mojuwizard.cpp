@@ -1,18 +1,92 @@
 #include "mojuwizard.h"
 
+#include "cameradiscovery.h"
+#include "cameraglobals.h"
+#include "cammerwidget.h"
+#include "choosebox.h"
+#include "colorbutton.h"
+#include "commandrunner.h"
+#include "customionamewidget.h"
 #include "globals.h"
+#include "helpwidget.h"
+#include "indexbutton.h"
+#include "iocontroller.h"
+#include "iostatuswidget.h"
+#include "drawroiwidget.h"
+#include "langtext.h"
+#include "numberinput.h"
+#include "numcharinput.h"
+#include "passwordbox.h"
+#include "resstatistics.h"
+#include "resultimages.h"
+#include "savefialimagethread.h"
+#include "systemparam.h"
+#include "temperaturechartdata.h"
+#include "temperaturechartwidget.h"
+#include "uilayout.h"
 #include "visionlib.h"
+#include "warnbox.h"
+#include "widgetchangecamera.h"
+#include "wizardparawidget.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QThread>
+#include <QTimer>
+
+#include <glog/logging.h>
+
+#include <algorithm>
 
 MoJuWizard* gMainWindow = nullptr;
 
-MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(parent)
+namespace {
+
+void Pause(int ms)
+{
+    QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+// Restores a core database from its template and restarts, after the
+// operator confirmed the message.
+void RestoreAndReboot(const QString& message, const QStringList& copyArguments, int pauseMs)
+{
+    gWarnBox->setText(message);
+    gWarnBox->exec();
+    CommandRunner& run = CommandRunner::Instance();
+    run.Execute(QStringLiteral("cp"), copyArguments);
+    Pause(pauseMs);
+    run.Execute(QStringLiteral("reboot"), {});
+}
+
+QTimer* NewTimer(QObject* owner, const char* slot)
+{
+    auto* timer = new QTimer(owner);
+    QObject::connect(timer, SIGNAL(timeout()), owner, slot);
+    return timer;
+}
+
+// Keeps a dialog a window of its own while it becomes a child of the main
+// window, so that it still opens above it.
+void AdoptDialog(QWidget* dialog, QWidget* parent, Qt::WindowFlags extra = {})
+{
+    if (dialog)
+        dialog->setParent(parent, dialog->windowFlags() | extra);
+}
+
+}  // namespace
+
+MoJuWizard::MoJuWizard() : QWidget(nullptr)
 {
     gMainWindow = this;
+    gMainWindowBase = this;
+    gCameraHost = this;
+    manualTrigStep = gDetectStepCount;
+
     // A panel has no window manager to honour "full screen": take the
     // screen's size ourselves.
     setWindowFlags(windowFlags() | Qt::CustomizeWindowHint);
@@ -21,7 +95,378 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(parent)
         gShowH = screen->geometry().height();
     }
     setFixedSize(gShowW, gShowH);
-    gIOThreadRunning = true;
+
+    // A pending update runs once, before anything is opened.
+    if (QFile::exists(QStringLiteral("update.sh"))) {
+        CommandRunner::Instance().Execute(QStringLiteral("sh"), {QStringLiteral("./update.sh")});
+        Pause(300);
+        QFile::remove(QStringLiteral("update.sh"));
+    }
+
+    logoutTimer = NewTimer(this, SLOT(TimerLogout()));
+    lcdTimer = NewTimer(this, SLOT(TimerLCD()));
+    const char* settleSlots[8] = {SLOT(TimerCheckInput0()), SLOT(TimerCheckInput1()), SLOT(TimerCheckInput2()),
+                                  SLOT(TimerCheckInput3()), SLOT(TimerCheckInput4()), SLOT(TimerCheckInput5()),
+                                  SLOT(TimerCheckInput6()), SLOT(TimerCheckInput7())};
+    for (int i = 0; i < 8; ++i)
+        inputSettleTimers[i] = NewTimer(this, settleSlots[i]);
+
+    if (!gWarnBox)
+        gWarnBox = new WarnBox(nullptr);
+    OpenCoreDatabases();
+
+    gSystemParam = new SystemParam;
+    gSystemParam->Load();
+    gSystemParamEdit = new SystemParam;
+    ApplyStartUpCopies(*gSystemParam);
+    gSdkMask = kSdkMindVision | kSdkHikrobot | kSdkNetCamera | kSdkCapture;
+
+    if (gSystemParam->machineType == 4) {
+        currentStep = gDetectStepCount - 1;
+        multiStep = gDetectStepCount - 1;
+    } else {
+        multiStep = 0;
+        currentStep = gSystemParam->prodDetectEnabled != 1 ? 1 : 0;
+    }
+    manualTrigStep = gDetectStepCount;
+
+    EnumerateCameras();
+    const int entriesFound = gCamEntries.size();
+    showScaleX = static_cast<float>(gShowW) / static_cast<float>(gImageW);
+    showScaleY = static_cast<float>(gShowH) / static_cast<float>(gImageH);
+
+    gWarnBox->confirmButton->setText(LangText(121));
+    gWarnBox->setText(LangText(133));
+    gWarnBox->show();
+
+    if (!gChooseBox)
+        gChooseBox = new ChooseBox(nullptr);
+    if (!gNumberInput)
+        gNumberInput = new NumberInput(nullptr);
+    if (!gNumCharInput)
+        gNumCharInput = new NumCharInput(nullptr);
+    WatchKeypads();
+
+    // The clamp stays held until detection starts.
+    gIoController = new IOController;
+    gIoController->Start();
+    gIoController->SetOutput(0, 1);
+    gIoController->SendOutputs();
+
+    grayColorTable = GrayColorTable();
+    MakeCameraViews(entriesFound);
+
+    showCamera = gCameraCount == 1 ? 0 : gCameraCount;
+
+    ioStatusWidget = new IOStatusWidget(this);
+    indexButton = new IndexButton(this);
+    drawRoiWidget = new DrawROIWidget(this);
+    wizardParaWidget = new WizardParaWidget(this);
+    helpWidget = new HelpWidget(this);
+    widgetChangeCamera = new WidgetChangeCamera(this);
+    customIoNameWidget = new CustomIONameWidget(this);
+
+    zoomOffsetX = zoomOffsetY = 0.0;
+    zoomScale = 1.0;
+    cursorX = cursorY = 0;
+    MakeZoomButtons();
+
+    customIoNameWidget->LoadNames();
+    customIoNameWidget->hide();
+    if (!gPasswordBox)
+        gPasswordBox = new PasswordBox(nullptr);
+    helpWidget->hide();
+    wizardParaWidget->hide();
+    drawRoiWidget->hide();
+    widgetChangeCamera->hide();
+    ChangeCammer();
+
+    MakeFoldersAndTimers();
+}
+
+MoJuWizard::~MoJuWizard()
+{
+    // The keypads go with the main window: no replacement for them now.
+    for (QObject* keypad : {static_cast<QObject*>(gNumberInput), static_cast<QObject*>(gNumCharInput)})
+        if (keypad)
+            disconnect(keypad, nullptr, this, nullptr);
+    if (gSaveImageThread) {
+        gSaveImageThread->Stop();
+        delete gSaveImageThread;
+        gSaveImageThread = nullptr;
+    }
+    // The views close their cameras while the window they report to is
+    // still registered.
+    for (CammerWidgetBase*& view : cammerWidgets) {
+        delete view;
+        view = nullptr;
+    }
+    if (gIoController) {
+        gIoController->StopForTest();
+        delete gIoController;
+        gIoController = nullptr;
+    }
+    paramQuery = QSqlQuery();
+    snQuery = QSqlQuery();
+    for (QSqlDatabase* db : {&snDb, &paramDb, &recordDb}) {
+        const QString name = db->connectionName();
+        db->close();
+        *db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    // The shared dialogs are children now and go with the window.
+    gWarnBox = nullptr;
+    gChooseBox = nullptr;
+    gPasswordBox = nullptr;
+    gNumberInput = nullptr;
+    gNumCharInput = nullptr;
+    gTemperatureChartWidget = nullptr;
+    if (gMainWindow == this)
+        gMainWindow = nullptr;
+    if (gMainWindowBase == this)
+        gMainWindowBase = nullptr;
+    if (gCameraHost == this)
+        gCameraHost = nullptr;
+}
+
+void MoJuWizard::OpenCoreDatabases()
+{
+    const QString driver = QStringLiteral("QSQLITE");
+    // The restore messages of these two are always in English.
+    if (!QFile::exists(QStringLiteral("PARAM.db")))
+        RestoreAndReboot(gLangText[160][1], {QStringLiteral("-f"), QStringLiteral("./paraGroup/default/PARAM.db"),
+                                             QStringLiteral("./")},
+                         100);
+    paramDb = QSqlDatabase::addDatabase(driver, QStringLiteral("dbIn"));
+    paramDb.setDatabaseName(QStringLiteral("PARAM.db"));
+    paramDb.open();
+    paramQuery = QSqlQuery(paramDb);
+
+    if (!QFile::exists(QStringLiteral("RECORD.db")))
+        RestoreAndReboot(gLangText[135][1],
+                         {QStringLiteral("-f"), QStringLiteral("RECORDNULL.db"), QStringLiteral("RECORD.db")}, 300);
+    recordDb = QSqlDatabase::addDatabase(driver, QStringLiteral("dbRecord"));
+    recordDb.setDatabaseName(QStringLiteral("RECORD.db"));
+    OpenRecordDb();
+
+    snDb = QSqlDatabase::addDatabase(driver, QStringLiteral("dbT"));
+    snDb.setDatabaseName(QStringLiteral("SN.db"));
+    if (!snDb.open())
+        RestoreAndReboot(LangText(160), {QStringLiteral("-f"), QStringLiteral("./paraGroup/default/SN.db"),
+                                         QStringLiteral("./")},
+                         100);
+    if (!snDb.isOpen())
+        snDb.open();
+    snQuery = QSqlQuery(snDb);
+}
+
+void MoJuWizard::MakeCameraViews(int entriesFound)
+{
+    gCameraCount = 0;
+    const int n = std::min<int>(gCamEntries.size(), 8);
+    for (int i = 0; i < n; ++i) {
+        stallSeconds[gCameraCount] = 0;
+        auto* view = new CammerWidget(this, i, *gCamEntries[i]);
+        cammerWidgets[gCameraCount] = view;
+        if (cameraOpened[i]) {
+            ++gCameraCount;
+        } else {
+            delete view;
+            cammerWidgets[gCameraCount] = nullptr;
+        }
+    }
+
+    if (gCameraCount == 0) {
+        // Demo mode: two picture-only views. They take slots and camera
+        // indices 0 and 1 whatever failed before them, so that they always
+        // come up and stay within the per-camera tables.
+        const int firstDemo = gCamEntries.size();
+        for (int k = 0; k < 2; ++k) {
+            auto* entry = new CameraEntry;
+            entry->sdkIndex = k;
+            entry->cameraType = CamNone;
+            gCamEntries.append(entry);
+        }
+        gCamTypeCounts.append(new CameraTypeCount{CamNone, gCamEntries.size()});
+        gNoCameraDemoMode = 1;
+        for (int k = 0; k < 2; ++k) {
+            stallSeconds[gCameraCount] = 0;
+            auto* view = new CammerWidget(this, k, *gCamEntries[firstDemo + k]);
+            cammerWidgets[gCameraCount] = view;
+            if (cameraOpened[k]) {
+                ++gCameraCount;
+            } else {
+                delete view;
+                cammerWidgets[gCameraCount] = nullptr;
+            }
+        }
+        gChooseBox->setText(LangText(134));
+        if (gChooseBox->exec() == QDialog::Accepted)
+            SaveCameraSerialNumbers(true);
+        return;
+    }
+
+    if (entriesFound != gSystemParam->serialCount && gSystemParam->serialCount > 0) {
+        gChooseBox->setText(LangText(360));
+        if (gChooseBox->exec() == QDialog::Accepted) {
+            SaveCameraSerialNumbers(true);
+            FLushAll();
+            CommandRunner::Instance().Execute(QStringLiteral("reboot"), {});
+        }
+    }
+}
+
+void MoJuWizard::WatchKeypads()
+{
+    if (gNumberInput)
+        connect(gNumberInput, SIGNAL(destroyed()), this, SLOT(OnNumberInputDestroyed()), Qt::UniqueConnection);
+    if (gNumCharInput)
+        connect(gNumCharInput, SIGNAL(destroyed()), this, SLOT(OnNumCharInputDestroyed()), Qt::UniqueConnection);
+}
+
+void MoJuWizard::OnNumberInputDestroyed()
+{
+    gNumberInput = new NumberInput(nullptr);
+    WatchKeypads();
+}
+
+void MoJuWizard::OnNumCharInputDestroyed()
+{
+    gNumCharInput = new NumCharInput(nullptr);
+    WatchKeypads();
+}
+
+void MoJuWizard::MakeFoldersAndTimers()
+{
+    for (int c = 1; c <= gCameraCount; ++c) {
+        for (int s = 1; s <= 8; ++s) {
+            resultCode[c - 1][s - 1] = 0;
+            const QString base = QStringLiteral("%1//camera%2//detect%3//").arg(QStringLiteral("./alarmimage")).arg(c).arg(s);
+            alarmImageDirs[c - 1][s - 1][0] = QDir(base + QStringLiteral("NG"));
+            alarmImageDirs[c - 1][s - 1][1] = QDir(base + QStringLiteral("OK"));
+            for (const QString& folder :
+                 {base + QStringLiteral("NG"), base + QStringLiteral("OK"), QStringLiteral("./cammer%1%2").arg(c).arg(s),
+                  QStringLiteral("%1//cammer%2%3").arg(QStringLiteral("./originalimage")).arg(c).arg(s)})
+                QDir().mkpath(folder);
+        }
+    }
+
+    runTimer = NewTimer(this, SLOT(Run()));
+    runTimer->setSingleShot(true);
+    inCheckTimer = NewTimer(this, SLOT(InCheck()));
+    drawHintTimer = NewTimer(this, SLOT(SlotDrawHint()));
+    const char* stepSlots[8] = {SLOT(TimerUp0()), SLOT(TimerUp1()), SLOT(TimerUp2()), SLOT(TimerUp3()),
+                                SLOT(TimerUp4()), SLOT(TimerUp5()), SLOT(TimerUp6()), SLOT(TimerUp7())};
+    for (int i = 0; i < 8; ++i)
+        stepTimers[i] = NewTimer(this, stepSlots[i]);
+
+    for (int c = 0; c < gCameraCount; ++c)
+        framesTaken[c] = framesPrev[c] = cameraFps[c] = 0;
+    AllocateResultImages();
+    gSaveImageThread = new SaveFialImageThread;
+    gSaveImageThread->start();
+
+    showTimer = NewTimer(this, SLOT(TimerShow()));
+    ngPulseTimer = NewTimer(this, SLOT(OutTimerOutNG()));
+    clampPulseTimer = NewTimer(this, SLOT(OutTimerNotAllowClose()));
+    ejectorPulseTimer = NewTimer(this, SLOT(OutTimerNotAllowThimble()));
+
+    recordDir = QDir(QStringLiteral("./RECORD"));
+    QDir().mkpath(QStringLiteral("./RECORD"));
+    QDir().mkpath(QStringLiteral("./ResStatistics"));
+    dateTimer = NewTimer(this, SLOT(SlotCheckDate()));
+
+    ReadRecordDay();
+    SlotCheckDate();
+
+    if (gStatisticsOn) {
+        gResStatistics = new ResStatistics;
+        gResStatistics->CheckDayChange();
+    }
+
+    StartDetect();
+    if (gSystemParam->cutClampAfterMoldOk != 0 && gSystemParam->clampPulse > 0) {
+        gIoController->SetOutput(0, 1);
+        gIoController->SendOutputs();
+    }
+
+    shownStep = 0;
+    knownStepCount = gDetectStepCount;
+    installEventFilter(this);
+    gWarnBox->hide();
+
+    runTimer->start(5);
+    dateTimer->start(60000);
+    InsertRecord(LangText(150).arg(gCameraCount));
+
+    fpsTimer = NewTimer(this, SLOT(SlotFPS()));
+    fpsTimer->start(1000);
+
+    cycleTime = 0;
+    lastCycleStart = TenthsOfSecondNow();
+    CountRead();
+    SetAllCamerasFrameRate();
+    if (gSystemParam->screenOffTime > 0)
+        lcdTimer->start(gSystemParam->screenOffTime * 1000);
+
+    AdoptDialog(gWarnBox, this);
+    AdoptDialog(gChooseBox, this, Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
+    AdoptDialog(gNumberInput, this);
+    AdoptDialog(gNumCharInput, this);
+    AdoptDialog(gPasswordBox, this);
+
+    if (!gTemperatureChartData)
+        gTemperatureChartData = new TemperatureChartData;
+    if (!gTemperatureChartWidget) {
+        gTemperatureChartWidget = new TemperatureChartWidget(nullptr);
+        gTemperatureChartWidget->hide();
+        AdoptDialog(gTemperatureChartWidget, this);
+    }
+}
+
+CammerWidget* MoJuWizard::View(int slot) const
+{
+    if (slot < 0 || slot >= std::min(gCameraCount, 8))
+        return nullptr;
+    return static_cast<CammerWidget*>(cammerWidgets[slot]);
+}
+
+int MoJuWizard::ViewCameraType(int slot) const
+{
+    const CammerWidget* view = View(slot);
+    return view ? view->cameraType : -1;
+}
+
+QString MoJuWizard::ParameterGroupName(int) const
+{
+    return QString();
+}
+
+void MoJuWizard::HoldClamp()
+{
+    if (!gIoController)
+        return;
+    gIoController->SetOutput(0, 1);
+    gIoController->SendOutputs();
+}
+
+bool MoJuWizard::DetectionStopped() const
+{
+    return runState == 3;
+}
+
+void MoJuWizard::StopCameraSupervision()
+{
+    if (fpsTimer)
+        fpsTimer->stop();
+}
+
+void MoJuWizard::RestartCameraSupervision()
+{
+    for (int& seconds : stallSeconds)
+        seconds = 0;
+    if (fpsTimer)
+        fpsTimer->start(1000);
 }
 
 void MoJuWizard::paintEvent(QPaintEvent*)

@@ -1,16 +1,237 @@
 #pragma once
 
+#include "camerahost.h"
+#include "mainwindowbase.h"
+
+#include <QDate>
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
 #include <QWidget>
 
-// The main window. For now it only shows the start screen; the cameras,
-// the IO board and the machine cycle are built into it later.
-class MoJuWizard : public QWidget {
+#include <functional>
+
+class CammerWidget;
+class ColorButton;
+class CustomIONameWidget;
+class HelpWidget;
+class IOStatusWidget;
+class IndexButton;
+class QTimer;
+class WidgetChangeCamera;
+class WizardParaWidget;
+
+// The main window. Its constructor builds the whole system in a fixed
+// order: screen size, pending update, the three core databases, the
+// parameters, the IO board, the camera views (or the two demo views), the
+// child screens and shared dialogs, then folders, timers, result pictures,
+// the record day, the start of detection and the cycle tick. It lives for
+// the whole process; every way out of the program is a restart or an exit.
+class MoJuWizard : public QWidget, public MainWindowBase, public CameraHost {
     Q_OBJECT
 public:
-    explicit MoJuWizard(QWidget* parent = nullptr);
+    MoJuWizard();
+    // Only tests get here: stops the IO and result-image threads and closes
+    // the databases.
+    ~MoJuWizard() override;
+
+    // The view of screen slot `slot`, or null.
+    CammerWidget* View(int slot) const;
+
+    // ---- operation record, counters, access gates --------------------
+    void InsertRecord(const QString& text) override;
+    void FLushAll() override;
+    // The operator gate: 0 refused, else the level that passed (2 when
+    // passwords are off).
+    int CheckPassword();
+    // The service gate: true when the service level is active afterwards.
+    bool AskPassword();
+    void CountRead();
+    void CountWrite();
+
+    int ViewCameraType(int slot) const override;
+    QString ParameterGroupName(int index) const override;
+
+    // ---- camera host --------------------------------------------------
+    void HoldClamp() override;
+    bool DetectionStopped() const override;
+    void StopCameraSupervision() override;
+    void RestartCameraSupervision() override;
+
+    // ---- view layout and zoom -----------------------------------------
+    void AutoAdjustArea(int step);
+    void MShowHide(int state);
+    void MHideAll();
+    void MScale(int delta);
+    void SlotMove(int dx, int dy);
+
+    // ---- cycle ----------------------------------------------------------
+    void StartDetect();
+    void StopDetect();
+    void TimerUp(int step);
+    void LatchInput(int n);
+
+    // ---- members --------------------------------------------------------
+    // Child screens, Qt children of the main window.
+    IOStatusWidget* ioStatusWidget = nullptr;
+    IndexButton* indexButton = nullptr;
+    HelpWidget* helpWidget = nullptr;
+    WidgetChangeCamera* widgetChangeCamera = nullptr;
+    CustomIONameWidget* customIoNameWidget = nullptr;
+
+    // Per camera slot: seconds without a frame, frames taken this second and
+    // the count of the second before.
+    int stallSeconds[8] = {};
+    int framesTaken[8] = {};
+    int framesPrev[8] = {};
+
+    // The three core databases.
+    QSqlDatabase paramDb;
+    QSqlQuery paramQuery;
+    QSqlDatabase recordDb;
+    QSqlDatabase snDb;
+    QSqlQuery snQuery;
+    // "./RECORD" and the record day, "yyyy-MM-dd".
+    QDir recordDir;
+    QString currentDate;
+
+    // Timers, all children of the main window.
+    QTimer* runTimer = nullptr;
+    QTimer* inputSettleTimers[8] = {};
+    QTimer* inCheckTimer = nullptr;
+    QTimer* showTimer = nullptr;
+    QTimer* ngPulseTimer = nullptr;
+    QTimer* clampPulseTimer = nullptr;
+    QTimer* ejectorPulseTimer = nullptr;
+    QTimer* fpsTimer = nullptr;
+    QTimer* dateTimer = nullptr;
+    QTimer* drawHintTimer = nullptr;
+    QTimer* zoomTimer = nullptr;
+
+    // Cycle words.
+    bool operatorAction = false;
+    bool afterOperatorAction = false;
+    bool inputLatch[8] = {};
+    int reCheckPending = 0;
+    int reCheckLeft[8] = {};
+    int simTrigInput = -1;
+    int forcedTrigInput = -1;
+    int forceStep = -1;
+    int multiStep = 0;
+    int manualTrigStep = 0;
+    bool manualRun = false;
+    bool ngOutputHit[4] = {};
+    bool inCheckShown = false;
+    int lastCycleStart = 0;
+    // Result display of the cycle: the step whose result is shown and the
+    // step count the cycle was set up for.
+    int shownStep = 0;
+    int knownStepCount = 0;
+
+    bool saveOriginalImage = false;
+    // Display pixels per image pixel of the current view cell.
+    float showScaleX = 1.0f;
+    float showScaleY = 1.0f;
+    int cursorPixel = 0;
+
+    // The zoom and pan buttons on the left edge.
+    ColorButton* zoomInButton = nullptr;
+    ColorButton* zoomResetButton = nullptr;
+    ColorButton* zoomOutButton = nullptr;
+    ColorButton* moveUpButton = nullptr;
+    ColorButton* moveDownButton = nullptr;
+    ColorButton* moveLeftButton = nullptr;
+    ColorButton* moveRightButton = nullptr;
+
+    // Tests only: the clock of the day check (null restores the real one).
+    static void SetClockForTest(std::function<QDateTime()> now);
+    static QDateTime Now();
+
+public slots:
+    void OnNumberInputDestroyed();
+    void OnNumCharInputDestroyed();
+
+    // Records and gates.
+    void TimerLogout();
+    void SlotCheckDate();
+
+    // Layout and screens.
+    void ChangeCammer();
+    void SlotReturn();
+    void SlotHelp();
+    void SlotSystemPara();
+    void CheckArea();
+    void CheckArea(int unused);
+    void SlotAdjustArea();
+    void SlotShowStatisticsWidget();
+    void SlotDrawHint();
+    void MEnlargeScale();
+    void MRecovery();
+    void MReductionScale();
+    void MTimerScale();
+    void SlotMoveT();
+    void SlotMoveB();
+    void SlotMoveL();
+    void SlotMoveR();
+
+    // The cycle and its timers.
+    void Run();
+    void TimerCheckInput0();
+    void TimerCheckInput1();
+    void TimerCheckInput2();
+    void TimerCheckInput3();
+    void TimerCheckInput4();
+    void TimerCheckInput5();
+    void TimerCheckInput6();
+    void TimerCheckInput7();
+    void TimerUp0();
+    void TimerUp1();
+    void TimerUp2();
+    void TimerUp3();
+    void TimerUp4();
+    void TimerUp5();
+    void TimerUp6();
+    void TimerUp7();
+    void InCheck();
+    void TimerShow();
+    void OutTimerOutNG();
+    void OutTimerNotAllowClose();
+    void OutTimerNotAllowThimble();
+    void SlotFPS();
+    void TimerLCD();
+
+    // Side-menu commands.
+    void SlotStartStop();
+    void SlotReTrain();
+    void SlotManualTrig0();
+    void SlotManualTrig1();
+    void SlotMuliManualTrig();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    void OpenCoreDatabases();
+    // Opens "RECORD.db" for records that survive a power cut.
+    bool OpenRecordDb();
+    void MakeCameraViews(int entries);
+    void MakeZoomButtons();
+    void WatchKeypads();
+    void MakeFoldersAndTimers();
+    void ReadRecordDay();
+    void ArchiveRecordDay(const QString& endedDay);
 };
 
 extern MoJuWizard* gMainWindow;
+
+// The wall clock in tenths of a second (seconds x 10 + microseconds /
+// 100000), wrapped into an int: only differences of two readings are used.
+int TenthsOfSecondNow();
+
+// Reads "count.txt" text into the 16 counters in file order (total 0, NG 0,
+// total 1, ...); missing, non-numeric, negative and too large values read
+// as 0.
+void ParseCountText(const QByteArray& text, int counts[16]);

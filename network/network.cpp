@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
+
+#include <initializer_list>
 #include <QTimer>
 
 CLS_NETMN* gNetClient = nullptr;
@@ -53,16 +55,27 @@ int CLS_NETMN::LinkState() const
     return -2;
 }
 
+namespace {
+
+// The caller's values of these keys, unchanged; a key it left out goes out
+// as null.
+QJsonObject CopiedKeys(const QJsonObject& from, std::initializer_list<const char*> keys)
+{
+    QJsonObject body;
+    for (const char* key : keys) {
+        const QString name = QLatin1String(key);
+        body.insert(name, from.contains(name) ? from.value(name) : QJsonValue(QJsonValue::Null));
+    }
+    return body;
+}
+
+}  // namespace
+
 void CLS_NETMN::SendAlarmPicture(const QJsonObject& info, const QString& picturePath)
 {
     if (LinkState() != 1)
         return;
-    QJsonObject body;
-    // A key the caller left out goes out as null.
-    for (const char* key : {"camera", "detect", "result"}) {
-        const QString name = QLatin1String(key);
-        body.insert(name, info.contains(name) ? info.value(name) : QJsonValue(QJsonValue::Null));
-    }
+    QJsonObject body = CopiedKeys(info, {"camera", "detect", "result"});
     body.insert(QStringLiteral("alarmpic_path"), picturePath);
     {
         QMutexLocker lock(&alarmUuidLock);
@@ -70,6 +83,15 @@ void CLS_NETMN::SendAlarmPicture(const QJsonObject& info, const QString& picture
     }
     QMutexLocker lock(&pendingLock);
     pendingRequests.append({QStringLiteral("/inline/bymain/alarmpicture"), body});
+}
+
+void CLS_NETMN::SendRecordOperate(const QJsonObject& record)
+{
+    if (LinkState() != 1)
+        return;
+    const QJsonObject body = CopiedKeys(record, {"recordtime", "recordpassword", "remarks"});
+    QMutexLocker lock(&pendingLock);
+    pendingRequests.append({QStringLiteral("/inline/bymain/recordoperate"), body});
 }
 
 int CLS_NETMN::PendingRequestCount() const

@@ -40,6 +40,11 @@ public:
     // otherwise. Called from the result-image thread.
     void SendAlarmPicture(const QJsonObject& info, const QString& picturePath);
 
+    // One operation record ("recordtime", "recordpassword", "remarks") to
+    // "/inline/bymain/recordoperate" while LinkState() is 1; dropped
+    // otherwise.
+    void SendRecordOperate(const QJsonObject& record);
+
     // A request waiting for the link to send it.
     struct PendingRequest {
         QString path;

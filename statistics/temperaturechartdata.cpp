@@ -76,3 +76,5 @@ void TemperatureChartData::InsertRow(int camera, int step, const QVector<int>& r
     }
     database.close();
 }
+
+void TemperatureChartData::ArchiveDay(const QString&) {}

@@ -30,6 +30,10 @@ public:
     void InsertRow(int camera, int step, const QVector<int>& rois, const QVector<qint64>& timesMs,
                    const QVector<double>& temperatures);
 
+    // Closes the running day `day` ("yyyy-MM-dd"). The day archive of the
+    // store is not kept yet, so nothing happens.
+    void ArchiveDay(const QString& day);
+
     // The camera's curve of that key; empty when there is none.
     QList<QPointF> GetPoints(int camera, const QString& key) const;
 

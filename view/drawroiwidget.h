@@ -11,6 +11,11 @@ class DrawROIWidget : public QWidget {
 public:
     explicit DrawROIWidget(QWidget* parent = nullptr);
 
+    // Opens the editor on the shown camera: every view's edited ROI store
+    // starts as a copy of its active one. The pages and their buttons come
+    // with the full editor; `switchButtonGroup` chooses page 0's buttons.
+    void OpenEditor(bool switchButtonGroup);
+
     // Name of the shown picture without ".jpg" (its time stamp).
     QString recordText;
     // The shown picture as loaded from its file.
@@ -23,3 +28,7 @@ public:
     int recordCount = 0;
     int recordIndex = 0;
 };
+
+// 1 while the editor is open for area setting from the cycle; the
+// evaluation waits until the editor returns.
+extern int gAreaSetting;

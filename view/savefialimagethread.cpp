@@ -136,7 +136,8 @@ void SaveFialImageThread::SavePass()
                 QString name = clock_->Now().toString(QStringLiteral("yyyy-MM-dd_hh.mm.ss"));
                 if (prefix >= 1)
                     name = QStringLiteral("%1_%2").arg(prefix).arg(name);
-                const QString folder = gMainWindowBase->alarmImageDirs[c][s][ngFolder ? 0 : 1].path();
+                // Folders go by screen slot, pictures and requests by camera index.
+                const QString folder = gMainWindowBase->alarmImageDirs[slot][s][ngFolder ? 0 : 1].path();
                 const QString path = Store(image, folder, name, ngFolder ? gNgImageLimit : gOkImageLimit);
 
                 // The NG picture of a cleared alarm goes unreported; its OK picture follows.

@@ -223,7 +223,7 @@ TEST_F(ResultImages, PassStoresEachPictureInItsFolderCountsAndReportsIt)
     }
 }
 
-TEST_F(ResultImages, PassUsesTheViewsCameraIndexAndOnlyStepsInUse)
+TEST_F(ResultImages, PassTakesPicturesByCameraIndexIntoTheSlotsFolderAndOnlyStepsInUse)
 {
     // Camera 1 failed to open: camera 2 sits in slot 1.
     CammerWidget* second = AddView(160, 120, 2);
@@ -234,8 +234,10 @@ TEST_F(ResultImages, PassUsesTheViewsCameraIndexAndOnlyStepsInUse)
     Request(2, 0, 0);
     Request(0, gDetectStepCount, 0);  // beyond the steps in use
     thread.SavePass();
-    ASSERT_EQ(Files(2, 0, 0).size(), 1);
-    EXPECT_EQ(QImage(FilePath(2, 0, 0, Files(2, 0, 0)[0])).size(), QSize(160, 120));
+    // Stored in the folder of its screen slot ("camera2").
+    EXPECT_TRUE(Files(2, 0, 0).isEmpty());
+    ASSERT_EQ(Files(1, 0, 0).size(), 1);
+    EXPECT_EQ(QImage(FilePath(1, 0, 0, Files(1, 0, 0)[0])).size(), QSize(160, 120));
     EXPECT_EQ(gFailCount[2].load(), 1);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].info.value("camera").toInt(), 2);

@@ -1,0 +1,8 @@
+#include "customionamewidget.h"
+
+CustomIONameWidget::CustomIONameWidget(QWidget* parent) : QWidget(parent)
+{
+    hide();
+}
+
+void CustomIONameWidget::LoadNames() {}

@@ -1,0 +1,8 @@
+#include "helpwidget.h"
+
+int gHelpPage = 0;
+
+HelpWidget::HelpWidget(QWidget* parent) : QWidget(parent)
+{
+    hide();
+}

@@ -1,0 +1,6 @@
+#include "wizardparawidget.h"
+
+WizardParaWidget::WizardParaWidget(QWidget* parent) : QWidget(parent)
+{
+    hide();
+}

@@ -1,0 +1,7 @@
+#include "resstatistics.h"
+
+ResStatistics* gResStatistics = nullptr;
+
+ResStatistics::ResStatistics() = default;
+
+void ResStatistics::CheckDayChange() {}

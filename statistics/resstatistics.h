@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QObject>
+
+// The production statistics store. So far it only exists; its day check
+// has nothing to archive yet.
+class ResStatistics : public QObject {
+    Q_OBJECT
+public:
+    ResStatistics();
+    void CheckDayChange();
+};
+
+// Made by the main window at start when statistics are on; null otherwise.
+extern ResStatistics* gResStatistics;

@@ -1,0 +1,5 @@
+#include "statisticswidget.h"
+
+StatisticsWidget* gStatisticsWidget = nullptr;
+
+StatisticsWidget::StatisticsWidget(QWidget* parent) : QWidget(parent) {}

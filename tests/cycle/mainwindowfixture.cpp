@@ -1,0 +1,116 @@
+#include "mainwindowfixture.h"
+
+#include "camerasimulation.h"
+#include "cammerwidget.h"
+#include "choosebox.h"
+#include "globals.h"
+#include "iocontroller.h"
+#include "langtext.h"
+#include "warnbox.h"
+
+#include <QApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+ModalAnswerer::ModalAnswerer()
+{
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        if (auto* warn = qobject_cast<WarnBox*>(dialog))
+            texts << warn->message;
+        else if (auto* choose = qobject_cast<ChooseBox*>(dialog))
+            texts << choose->message;
+        else
+            texts << dialog->metaObject()->className();
+        if (beforeAnswer)
+            beforeAnswer(dialog);
+        int answer = QDialog::Rejected;
+        if (!answers.empty()) {
+            answer = answers.front();
+            answers.pop_front();
+        }
+        dialog->done(answer);
+    });
+    timer_.start();
+}
+
+void MainWindowTest::SetUp()
+{
+    if (!gIoMutex)
+        CreateProcessLocks();
+    FillLangText();
+    LoadSharedPictures();
+    CameraSimulation::Reset();
+    seams.autoAssignGigeCameraIps = [] { return 0; };
+    seams.fixHikGigeCameraIps = [] { return 0; };
+    seams.pause = [](int) {};
+    SetDiscoverySeamsForTest(&seams);
+    work.write("devices", "");
+    SetInputDevicesPathForTest(work.filePath("devices"));
+    SetIOSerialPortPathForTest("/nonexistent/ttyS0");
+    MoJuWizard::SetClockForTest([this] { return now; });
+}
+
+void MainWindowTest::TearDown()
+{
+    window.reset();
+    MoJuWizard::SetClockForTest(nullptr);
+    SetDiscoverySeamsForTest(nullptr);
+    CameraSimulation::Reset();
+}
+
+void MainWindowTest::Build()
+{
+    window = std::make_unique<MoJuWizard>();
+}
+
+void MainWindowTest::AddCamera(bool opens, const std::string& serial)
+{
+    CameraSimulation::MindDevice device;
+    device.serial = serial.empty() ? "SIM" + std::to_string(++cameraSerial) : serial;
+    device.maxWidth = 640;
+    device.maxHeight = 480;
+    device.monoSensor = true;
+    if (!opens)
+        device.initError = -1;
+    CameraSimulation::AddMindDevice(device);
+}
+
+std::vector<int> MainWindowTest::ViewIndices() const
+{
+    std::vector<int> indices;
+    for (int slot = 0; slot < 8; ++slot)
+        if (CammerWidget* view = window->View(slot))
+            indices.push_back(view->cameraIndex);
+    return indices;
+}
+
+QStringList MainWindowTest::MachineCommands() const
+{
+    QStringList commands;
+    for (const QString& command : runner.commands)
+        if (command != QString("cp -f %1 .").arg(work.filePath("devices")))
+            commands << command;
+    return commands;
+}
+
+QStringList MainWindowTest::Remarks(const QString& file)
+{
+    QStringList remarks;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "remarks");
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.exec("SELECT remarks FROM RECORD ORDER BY rowid");
+            while (query.next())
+                remarks << query.value(0).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("remarks");
+    return remarks;
+}
