@@ -1,3 +1,43 @@
 #include "drawroiwidget.h"
 
+#include "camerahost.h"
+#include "cameraglobals.h"
+#include "cammerwidget.h"
+#include "mainwindowbase.h"
+
 DrawROIWidget::DrawROIWidget(QWidget* parent) : QWidget(parent) {}
+
+namespace {
+
+CammerWidget* ShownView()
+{
+    if (!gMainWindowBase || !gCameraHost)
+        return nullptr;
+    const int slot = gMainWindowBase->showCamera;
+    if (slot < 0 || slot >= std::min(gCameraCount, 8))
+        return nullptr;
+    return qobject_cast<CammerWidget*>(gCameraHost->cammerWidgets[slot]);
+}
+
+}  // namespace
+
+void DrawROIWidget::SlotDrawPloygn()
+{
+    if (!gMainWindowBase)
+        return;
+    gMainWindowBase->copyArmed = false;
+    gMainWindowBase->freehandDraw = false;
+    CammerWidget* view = ShownView();
+    if (gMainWindowBase->drawTool == 2) {
+        if (view) {
+            view->SavePolygon();
+            view->update();
+        }
+        return;
+    }
+    if (view) {
+        view->DeselectRoi();
+        view->UpdateParaPanel();
+    }
+    gMainWindowBase->drawTool = 2;
+}
