@@ -127,16 +127,19 @@ bool AnyKindEnabled(bool thermal)
     return false;
 }
 
-// Row layout of the button row, left to right, for one screen layout.
+// Widths of the button row, left to right, for one screen layout; the four
+// size buttons share what is left, so the row ends where the sliders end.
 struct ButtonRow {
     int label, func, gray, combo, roiSwitch, changeObject, size, gap;
 };
 
-ButtonRow ButtonWidths(bool small)
+ButtonRow ButtonWidths(bool small, int panelWidth)
 {
-    if (small)
-        return {44, 100, 84, 56, 84, 84, 34, 2};
-    return {70, 170, gLanguage == 3 ? 190 : 150, 80, 140, 140, 52, 4};
+    ButtonRow row = small ? ButtonRow{44, 90, 80, 56, 80, 80, 0, 2}
+                          : ButtonRow{70, 150, gLanguage == 3 ? 180 : 140, 80, 130, 130, 0, 4};
+    const int fixed = row.label + row.func + row.gray + row.combo + row.roiSwitch + row.changeObject + 9 * row.gap;
+    row.size = std::max(small ? 34 : 52, (panelWidth - fixed) / 4);
+    return row;
 }
 
 }  // namespace
@@ -177,6 +180,8 @@ void CammerWidget::UpdateParaPanel()
     const int type = editRois->shapeType[s][r];
     for (ColorButton* b : moveButtons)
         b->show();
+    static const int moveModeRow[3] = {12, 32, 34};
+    moveButtons[4]->setText(LangText(moveModeRow[std::clamp(moveTarget, 0, 2)]));
     graySwitchButton->setVisible(code == AlgoSpot && moveTarget == 0);
     if (moveTarget != 0) {
         for (QWidget* w : std::initializer_list<QWidget*>{minWHSlider, sensitivitySlider, areaSlider, funcLabel,
@@ -262,7 +267,7 @@ void CammerWidget::PlacePanel(int r)
         minWHSlider->setGeometry(x, nextRow(), panelW, rowH);
     }
     const int rowY = nextRow();
-    const ButtonRow w = ButtonWidths(small);
+    const ButtonRow w = ButtonWidths(small, panelW);
     int bx = x;
     auto place = [&](QWidget* widget, int width) {
         widget->setGeometry(bx, rowY, width, rowH);
@@ -600,9 +605,8 @@ void CammerWidget::SlotMove(int dx, int dy)
 void CammerWidget::SlotMoveAll()
 {
     if (editRois && ValidRoi(selectedRoi)) {
+        // The refresh below captions the button by the new mode.
         moveTarget = (moveTarget + 1) % 3;
-        static const int captionRow[3] = {12, 32, 34};
-        moveButtons[4]->setText(LangText(captionRow[moveTarget]));
     }
     UpdateParaPanel();
 }

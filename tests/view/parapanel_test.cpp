@@ -436,7 +436,10 @@ TEST_F(ParaPanel, PanelRendersInBothLayouts)
             if (w != view->moveButtons[4])
                 EXPECT_GT(w->geometry().top(), roi.bottom());
         }
-        // The panel rows keep clear of the arrow row.
+        EXPECT_EQ(view->moveButtons[4]->text(), LangText(12));
+        // The button row ends with the sliders; the rows keep clear of the
+        // arrow row.
+        EXPECT_LE(std::abs(view->sizeButtons[3]->geometry().right() - view->sensitivitySlider->geometry().right()), 4);
         EXPECT_LE(view->sizeButtons[0]->geometry().bottom(), view->moveButtons[0]->geometry().top());
         // The panel is painted over the picture.
         const QRect button = view->funcButton->geometry();
