@@ -14,6 +14,8 @@ int MainWindowBase::ViewCameraType(int) const
     return -1;
 }
 
+void MainWindowBase::ChangeCammer() {}
+
 QString MainWindowBase::ParameterGroupName(int) const
 {
     return QString();

@@ -28,6 +28,10 @@ public:
     // demo view), or -1 when there is no such view.
     virtual int ViewCameraType(int slot) const;
 
+    // Lays the camera views out again after showCamera changed (one view
+    // over the whole screen, or all in a grid) and resets the zoom.
+    virtual void ChangeCammer();
+
     // Name of the parameter group at `index` of the settings screen's group
     // list, or an empty text when there is none.
     virtual QString ParameterGroupName(int index) const;

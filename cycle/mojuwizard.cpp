@@ -20,6 +20,7 @@
 #include "resstatistics.h"
 #include "resultimages.h"
 #include "savefialimagethread.h"
+#include "sidemenuhook.h"
 #include "systemparam.h"
 #include "temperaturechartdata.h"
 #include "temperaturechartwidget.h"
@@ -160,6 +161,14 @@ MoJuWizard::MoJuWizard() : QWidget(nullptr)
 
     ioStatusWidget = new IOStatusWidget(this);
     indexButton = new IndexButton(this);
+    // A touch on a camera view wakes the side menu.
+    gSideMenuHook.isHidden = [this] { return indexButton->isHidden(); };
+    gSideMenuHook.show = [this] { indexButton->show(); };
+    gSideMenuHook.expand = [this] { indexButton->ShowMenu(); };
+    gSideMenuHook.restartCollapseTimer = [this](int ms) {
+        if (indexButton->hideTimer)
+            indexButton->hideTimer->start(ms);
+    };
     drawRoiWidget = new DrawROIWidget(this);
     wizardParaWidget = new WizardParaWidget(this);
     helpWidget = new HelpWidget(this);
@@ -221,6 +230,7 @@ MoJuWizard::~MoJuWizard()
     gNumberInput = nullptr;
     gNumCharInput = nullptr;
     gTemperatureChartWidget = nullptr;
+    gSideMenuHook = SideMenuHook();
     if (gMainWindow == this)
         gMainWindow = nullptr;
     if (gMainWindowBase == this)

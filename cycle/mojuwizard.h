@@ -157,7 +157,7 @@ public slots:
     void SlotCheckDate();
 
     // Layout and screens.
-    void ChangeCammer();
+    void ChangeCammer() override;
     void SlotReturn();
     void SlotHelp();
     void SlotSystemPara();

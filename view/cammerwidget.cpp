@@ -324,37 +324,3 @@ void CammerWidget::TimerShowAlarm()
     }
     update();
 }
-
-// Touch editing and the parameter panel: connected now, their behaviour
-// follows with the ROI editor.
-void CammerWidget::SavePolygon() {}
-void CammerWidget::SlotCopyArea(QPoint) {}
-void CammerWidget::CopyPara() {}
-void CammerWidget::SlotMinWH(int) {}
-void CammerWidget::SlotSensitivity(int) {}
-void CammerWidget::SlotArea(int) {}
-void CammerWidget::SlotOutN(int) {}
-void CammerWidget::SlotChangeFunc() {}
-void CammerWidget::SlotChangeParaSow() {}
-void CammerWidget::SlotChangeTemper() {}
-void CammerWidget::SlotChangeObject() {}
-void CammerWidget::SlotAdd10() { SlotSize(0); }
-void CammerWidget::SlotAdd1() { SlotSize(1); }
-void CammerWidget::SlotSub1() { SlotSize(2); }
-void CammerWidget::SlotSub10() { SlotSize(3); }
-void CammerWidget::SlotSize(int) {}
-void CammerWidget::SlotNextROI() {}
-void CammerWidget::SlotMove(int, int) {}
-void CammerWidget::SlotMoveT() { SlotMove(0, -1); }
-void CammerWidget::SlotMoveB() { SlotMove(0, 1); }
-void CammerWidget::SlotMoveL() { SlotMove(-1, 0); }
-void CammerWidget::SlotMoveR() { SlotMove(1, 0); }
-void CammerWidget::SlotMoveAll() {}
-void CammerWidget::SlotClickCheckBox0() {}
-void CammerWidget::SlotClickCheckBox1() {}
-void CammerWidget::SlotClickCheckBox2() {}
-void CammerWidget::SlotClickCheckBox3() {}
-void CammerWidget::SlotClickCheckBox4() {}
-void CammerWidget::SlotClickCheckBox5() {}
-void CammerWidget::SlotClickCheckBox6() {}
-void CammerWidget::SlotClickCheckBox7() {}

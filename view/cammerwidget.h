@@ -18,6 +18,7 @@ class ColorButton;
 class ComboBox;
 class DetectAlgorithm;
 class QLabel;
+class QMouseEvent;
 class QPainter;
 class QTimer;
 class RoiStore;
@@ -63,6 +64,35 @@ public:
 
     // Name of detection step s on the status lines (by machine type).
     static QString StepName(int step);
+
+    // Touch editing of the edited store in the main window's editStep.
+    // Ends any drawing and clears the selection (also the drawing tool).
+    void DeselectRoi();
+    // Hit tests on display points: inside the selected ROI (rectangles and
+    // circles grown by 20 pixels) or on one of its handles or vertices.
+    bool HitTestSelectedRoi(const QPoint& p);
+    // The first ROI under p, from the selected one on and wrapping, becomes
+    // selectedRoi (the tap is kept in lastHitPoint).
+    bool SelectRoiAt(const QPoint& p);
+    bool IsOverAnyRoi(const QPoint& p);
+    // selectedRoi := the first ROI whose shape carries the selected flag.
+    bool FindSelectedRoi();
+    // Mask banks between the stores: edit := active for every step; active
+    // := edit for every step that CopyPara does not mirror.
+    void CopyActiveMasksToEdit();
+    void CopyEditMasksToActive();
+    // Removes ROI `index` of the edited step: its ignore points are cleared
+    // (and the step's ignore mask rewritten), later ROIs move down a slot.
+    void DeleteROI(int index);
+    // The image pixel under a widget point, into the main window's
+    // cursorX/cursorY (its zoom keeps that point in place).
+    void UpdateCursorPosition(int x, int y);
+
+    // Parameter panel: refilled from the selected ROI, hidden without one.
+    void UpdateParaPanel();
+    void ShowCavityChecks(bool show);
+    // Box i := entry i of that step's cavity set is non-zero.
+    void LoadCavityChecks(int step);
 
     RoiStore* activeRois = nullptr;
     RoiStore* editRois = nullptr;
@@ -189,6 +219,10 @@ public slots:
     void SlotClickCheckBox7();
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -214,4 +248,39 @@ private:
     void ApplyZoom(QPainter& painter) const;
     // Scaled to the widget's size and drawn at (0, 0).
     void DrawScaled(QPainter& painter, const QImage& image);
+
+    // Touch editing helpers on the edited store.
+    int EditStep() const;
+    int EditRoiCount() const;
+    bool ValidRoi(int roi) const;
+    // p inside the ROI (rectangles and circles grown by 20 pixels) or on a
+    // handle or vertex of it.
+    bool RoiUnder(int roi, const QPoint& p) const;
+    bool RoiSelectedFlag(int roi) const;
+    void SetRoiSelectedFlag(int roi, bool on);
+    // Scale, image geometry and mask of an edited ROI after its display
+    // geometry changed.
+    void RebuildEditRoi(int roi);
+    // Detection kind and parameters of a new ROI n of the step; the count
+    // grows by one.
+    void ApplyNewRoiDefaults(int step, int n);
+    // Shows the ROI limit message when the step is full.
+    bool StepIsFull(int step);
+    void ClearDrawing();
+    // Touch point of an event: widget pixels rounded, and the display point
+    // under it through the main window's zoom.
+    static QPoint TouchPoint(const QMouseEvent* event);
+    QPoint DisplayPoint(const QPoint& touch) const;
+    void Pan(int x, int y);
+    void PressInEditor(const QPoint& p);
+    void MoveWithoutShape(const QPoint& p, QMouseEvent* event);
+    void MoveShape(const QPoint& p);
+    void CreateSketchRoi();
+    // Copies ROI `from` of a step of the store to another step's slot.
+    static void CopyRoi(RoiStore& store, cv::Mat (*masks)[kMaxRois], int fromStep, int toStep, int roi);
+
+    // Parameter panel helpers.
+    void PlacePanel(int roi);
+    void FillSliders(int roi);
+    void PreviewSelected();
 };

@@ -3,6 +3,7 @@
 #include "cameraglobals.h"
 #include "camerahost.h"
 #include "cammerwidget.h"
+#include "mainwindowbase.h"
 #include "roistore.h"
 
 #include <algorithm>
@@ -22,4 +23,39 @@ void DrawROIWidget::OpenEditor(bool)
     }
     show();
     raise();
+}
+
+namespace {
+
+CammerWidget* ShownView()
+{
+    if (!gMainWindowBase || !gCameraHost)
+        return nullptr;
+    const int slot = gMainWindowBase->showCamera;
+    if (slot < 0 || slot >= std::min(gCameraCount, 8))
+        return nullptr;
+    return qobject_cast<CammerWidget*>(gCameraHost->cammerWidgets[slot]);
+}
+
+}  // namespace
+
+void DrawROIWidget::SlotDrawPloygn()
+{
+    if (!gMainWindowBase)
+        return;
+    gMainWindowBase->copyArmed = false;
+    gMainWindowBase->freehandDraw = false;
+    CammerWidget* view = ShownView();
+    if (gMainWindowBase->drawTool == 2) {
+        if (view) {
+            view->SavePolygon();
+            view->update();
+        }
+        return;
+    }
+    if (view) {
+        view->DeselectRoi();
+        view->UpdateParaPanel();
+    }
+    gMainWindowBase->drawTool = 2;
 }

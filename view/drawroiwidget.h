@@ -4,8 +4,11 @@
 #include <QString>
 #include <QWidget>
 
+class ComboBox;
+
 // The ROI editor. For now it holds the state of its saved-picture browser,
-// which the camera views paint on the saved-picture pages.
+// which the camera views paint on the saved-picture pages, and the polygon
+// tool that the views close a tapped polygon through.
 class DrawROIWidget : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +30,14 @@ public:
     // Pictures in the list, and the position of the shown one (0 newest).
     int recordCount = 0;
     int recordIndex = 0;
+
+    // Camera selector; null until the editor's page is built.
+    ComboBox* cameraCombo = nullptr;
+
+public slots:
+    // Polygon tool: chosen on the first press, the polygon being drawn on
+    // the view shown alone is closed on the second.
+    void SlotDrawPloygn();
 };
 
 // 1 while the editor is open for area setting from the cycle; the

@@ -19,7 +19,11 @@
 #include <vector>
 
 // The main window as far as the camera views see it.
-class ViewHost : public MainWindowBase, public CameraHost {};
+class ViewHost : public MainWindowBase, public CameraHost {
+public:
+    void ChangeCammer() override { ++changeCammerCalls; }
+    int changeCammerCalls = 0;
+};
 
 // Camera views of simulated cameras in a temporary working folder, with a
 // stand-in main window, fresh parameters and cleared result tables.

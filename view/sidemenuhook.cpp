@@ -1,0 +1,3 @@
+#include "sidemenuhook.h"
+
+SideMenuHook gSideMenuHook;
