@@ -255,6 +255,10 @@ void MoJuWizard::SlotAdjustArea()
         if (gChooseBox->exec() == QDialog::Accepted && displayState != 2)
             AutoAdjustArea(editStep);
     }
+    if (view && gSystemParam->showMoldNo) {
+        view->LoadCavityChecks(1);
+        view->ShowCavityChecks(true);
+    }
 }
 
 void MoJuWizard::AutoAdjustArea(int step)
