@@ -22,6 +22,7 @@ QList<CameraEntry*> gCamEntries;
 QList<CameraTypeCount*> gCamTypeCounts;
 QString gTemplateTimeText;
 
+bool gSafetyDoorOpened = false;
 bool gIOThreadRunning = false;
 
 void CreateProcessLocks()

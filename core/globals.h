@@ -40,6 +40,10 @@ extern QString gTemplateTimeText;
 // process is ended or the machine restarted. Nothing waits on it.
 extern bool gIOThreadRunning;
 
+// Set by the IO link when the safety door opens; cleared by whoever waits
+// for the door (the alarm actions of the ROI editor).
+extern bool gSafetyDoorOpened;
+
 // Creates the IO lock, the result-image lock and each camera slot's lock,
 // clearing the slot's frame-ready flag.
 void CreateProcessLocks();

@@ -16,6 +16,25 @@ int MainWindowBase::ViewCameraType(int) const
 
 void MainWindowBase::ChangeCammer() {}
 
+int MainWindowBase::CheckPassword()
+{
+    return 0;
+}
+
+void MainWindowBase::ResetRun() {}
+
+void MainWindowBase::RunAlgorithm(int, int) {}
+
+void MainWindowBase::CheckNG() {}
+
+void MainWindowBase::BackTrain() {}
+
+void MainWindowBase::AutoAdjustArea(int) {}
+
+void MainWindowBase::SetOutput(int, int) {}
+
+void MainWindowBase::SendOutputs() {}
+
 QString MainWindowBase::ParameterGroupName(int) const
 {
     return QString();

@@ -28,6 +28,22 @@ public:
     // demo view), or -1 when there is no such view.
     virtual int ViewCameraType(int slot) const;
 
+    // The operator gate: 0 refused, otherwise the level that passed.
+    virtual int CheckPassword();
+    // Puts every camera back to OK for the steps in use.
+    virtual void ResetRun();
+    // Runs `step` on the camera in screen slot `slot`, and the evaluation of
+    // the current step.
+    virtual void RunAlgorithm(int slot, int step);
+    virtual void CheckNG();
+    // Retrains every camera after area setting and resumes detection.
+    virtual void BackTrain();
+    // Makes one detection area from the two references of the shown view.
+    virtual void AutoAdjustArea(int step);
+    // One IO board output (logical level) and the word sent to the board.
+    virtual void SetOutput(int index, int value);
+    virtual void SendOutputs();
+
     // Lays the camera views out again after showCamera changed (one view
     // over the whole screen, or all in a grid) and resets the zoom.
     virtual void ChangeCammer();
@@ -95,6 +111,10 @@ public:
     QVector<QRgb> grayColorTable = GrayColorTable();
     // Frames per second of each camera, counted each second.
     int cameraFps[8] = {};
+    // Set by the ROI editor's re-check and skip before they call CheckNG;
+    // CheckNG tells through afterOperatorAction whether the alarm cleared.
+    bool operatorAction = false;
+    bool afterOperatorAction = false;
     // Non-zero while the last step runs because the safety door triggered it.
     int doorTriggeredDetect = 0;
     // Zoom and pan of the view shown alone (widget pixels, 1.0 = no zoom),

@@ -16,7 +16,6 @@ quint8 gRxBuf[1024];
 int gRxFill = 0;
 int gPollCounter = 0;
 QSerialPort* gSerialPort = nullptr;
-bool gSafetyDoorOpened = false;
 
 namespace {
 

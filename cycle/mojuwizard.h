@@ -44,7 +44,7 @@ public:
     void FLushAll() override;
     // The operator gate: 0 refused, else the level that passed (2 when
     // passwords are off).
-    int CheckPassword();
+    int CheckPassword() override;
     // The service gate: true when the service level is active afterwards.
     bool AskPassword();
     void CountRead();
@@ -60,13 +60,19 @@ public:
     void RestartCameraSupervision() override;
 
     // ---- view layout and zoom -----------------------------------------
-    void AutoAdjustArea(int step);
+    void AutoAdjustArea(int step) override;
     void MShowHide(int state);
     void MHideAll();
     void MScale(int delta);
     void SlotMove(int dx, int dy);
 
     // ---- cycle ----------------------------------------------------------
+    void ResetRun() override;
+    void RunAlgorithm(int slot, int step) override;
+    void CheckNG() override;
+    void BackTrain() override;
+    void SetOutput(int index, int value) override;
+    void SendOutputs() override;
     void StartDetect();
     void StopDetect();
     void TimerUp(int step);
@@ -110,8 +116,6 @@ public:
     QTimer* zoomTimer = nullptr;
 
     // Cycle words.
-    bool operatorAction = false;
-    bool afterOperatorAction = false;
     bool inputLatch[8] = {};
     int reCheckPending = 0;
     int reCheckLeft[8] = {};

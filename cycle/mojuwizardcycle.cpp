@@ -34,16 +34,20 @@ void MoJuWizard::Run()
     runTimer->start(kTickMs);
 }
 
-void MoJuWizard::StartDetect()
+void MoJuWizard::SetOutput(int index, int value)
 {
-    gIoController->ResetOutputs();
-    if (gSystemParam->cutEjectorOnClamp)
-        gIoController->SetOutput(1, 1);
-    gIoController->SendOutputs();
-    displayState = 0;
-    for (int& left : reCheckLeft)
-        left = 0;
-    reCheckPending = 0;
+    if (gIoController)
+        gIoController->SetOutput(index, value);
+}
+
+void MoJuWizard::SendOutputs()
+{
+    if (gIoController)
+        gIoController->SendOutputs();
+}
+
+void MoJuWizard::ResetRun()
+{
     for (int slot = 0; slot < gCameraCount; ++slot) {
         CammerWidget* view = View(slot);
         if (!view)
@@ -58,6 +62,25 @@ void MoJuWizard::StartDetect()
     }
     for (int s = 0; s < std::min(gDetectStepCount, 8); ++s)
         stepRemaining[s] = 0;
+}
+
+void MoJuWizard::RunAlgorithm(int, int) {}
+
+void MoJuWizard::CheckNG() {}
+
+void MoJuWizard::BackTrain() {}
+
+void MoJuWizard::StartDetect()
+{
+    gIoController->ResetOutputs();
+    if (gSystemParam->cutEjectorOnClamp)
+        gIoController->SetOutput(1, 1);
+    gIoController->SendOutputs();
+    displayState = 0;
+    for (int& left : reCheckLeft)
+        left = 0;
+    reCheckPending = 0;
+    ResetRun();
     runState = 1;
     if (indexButton && indexButton->startStopButton)
         indexButton->startStopButton->setText(LangText(127));

@@ -160,6 +160,9 @@ public:
     // Results of the last run; cameraOk (every ROI passed) is the base's.
     bool roiOk[kDetectSteps][kMaxRois] = {};
     bool stepTrain[kDetectSteps] = {};
+    // Set by the editor's skip and add-template actions, read by its
+    // re-check, cleared by the cycle.
+    bool stepCleared[kDetectSteps] = {};
     int roiValue[kDetectSteps][kMaxRois] = {};
     // Per ROI: entry 0 the blob count, entries 1..99 boxes x1, y1, x2, y2 in
     // image pixels (x2, y2 exclusive).
