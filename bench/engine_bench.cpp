@@ -1,7 +1,8 @@
 // Speed of the detection engine on 1280 x 1024 mono frames, each figure
 // next to a bare OpenCV baseline doing the same pixel work:
 // - each ROI kind on 50 ROIs of 100 x 100 in one camera-step;
-// - registration and target positioning of one frame;
+// - registration of one frame, dense texture and a mould-like picture, and
+//   target positioning of one frame;
 // - one camera-step of 50 area, spot, count and defect ROIs on one core;
 // - one whole step of 8 cameras x 50 mixed ROIs, one after another and with
 //   the pixel halves of all cameras at once.
@@ -113,12 +114,25 @@ void Parameters(int code, int* minWH, int* sensitivity, int* area)
     }
 }
 
-// One camera with its view, engine and frame.
+// A mould as the camera sees it: a smooth shaded plate with a few edges and
+// the target, and a textured insert over the middle (machined and eroded
+// faces) that gives registration most of its features.
+cv::Mat MouldPicture(unsigned seed)
+{
+    cv::Mat scene = MouldScene(kFrame, cv::Point(640, 512), true, seed);
+    const cv::Rect insert(260, 200, 760, 600);
+    cv::Mat texture = Texture(insert.size(), seed + 1);
+    cv::addWeighted(scene(insert), 0.45, texture, 0.55, 0.0, scene(insert));
+    return scene;
+}
+
+// One camera with its view, engine and frame; the reference is the dense
+// textured picture unless another is given.
 struct Camera {
-    Camera(int index, unsigned seed, const std::vector<int>& codes, bool registration)
+    Camera(int index, unsigned seed, const std::vector<int>& codes, bool registration, cv::Mat picture = cv::Mat())
         : view(std::make_unique<TestView>(kFrame, index))
     {
-        reference = Reference(seed);
+        reference = picture.empty() ? Reference(seed) : picture;
         view->SetTemplate(kStep, 0, reference);
         view->SetTemplate(kStep, 1, WithNoise(reference, 2.0, seed + 7));
         for (int r = 0; r < kRois; ++r) {
@@ -334,6 +348,16 @@ Camera& StageCamera()
     return *camera;
 }
 
+Camera& MouldStageCamera()
+{
+    static std::unique_ptr<Camera> camera;
+    if (!camera) {
+        UseSettings(true);
+        camera = std::make_unique<Camera>(0, 4, std::vector<int>{AlgoWhiteArea}, true, MouldPicture(4));
+    }
+    return *camera;
+}
+
 // Registration straight on OpenCV: SIFT on the scaled frame against the
 // reference's features, two-nearest matching both ways with a ratio test,
 // one RANSAC homography, one warp.
@@ -344,7 +368,8 @@ struct RegisterBaseline {
           out(kFrame, CV_8UC1),
           sift(cv::SIFT::create(0, 3, 0.04, 10, 1.6))
     {
-        ref.features[1].descriptors.copyTo(referenceDescriptors);
+        // The flann index wants float rows.
+        ref.features[1].descriptors.getMat(cv::ACCESS_READ).convertTo(referenceDescriptors, CV_32F);
     }
 
     void Run()
@@ -415,6 +440,15 @@ void BM_RegisterImage(benchmark::State& state)
 {
     cv::setNumThreads(state.range(0) == 1 ? 1 : -1);
     Camera& c = StageCamera();
+    RegisterBaseline baseline(c);
+    Paired(state, 0, [&] { c.engine->RegisterImage(kStep); }, [&] { baseline.Run(); });
+}
+
+// The same on the mould-like picture, fewer features than the dense one.
+void BM_RegisterMouldImage(benchmark::State& state)
+{
+    cv::setNumThreads(state.range(0) == 1 ? 1 : -1);
+    Camera& c = MouldStageCamera();
     RegisterBaseline baseline(c);
     Paired(state, 0, [&] { c.engine->RegisterImage(kStep); }, [&] { baseline.Run(); });
 }
@@ -520,6 +554,7 @@ void KindArgs(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_RoiKind)->Apply(KindArgs)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CameraStepAreaSpotCountDefectOneCore)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegisterImage)->Arg(0)->Arg(1)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegisterMouldImage)->Arg(0)->Arg(1)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LocateTarget)->Arg(0)->Arg(1)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeStepOneAfterAnother)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeStepPixelHalvesAtOnce)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);

@@ -6,19 +6,31 @@
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#define REGISTER_INTEGER_MATCH 1
+#include <emmintrin.h>
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <limits>
-#include <set>
 #include <utility>
 
 namespace {
 
 constexpr double kFeatureArea = 500000.0;
-// Rows of the current frame's descriptors compared with the reference's at
-// a time: bounds the distance block however many keypoints a frame has.
-constexpr int kDistanceRows = 256;
+// Rows of the current frame's descriptors matched as one parallel task: each
+// task keeps its own nearest rows for every reference descriptor.
+constexpr int kBlockRows = 128;
+// Descriptor rows whose dot products with the reference are taken at once
+// by the integer kernel, and reference rows per inner step.
+constexpr int kTileRows = 4;
+constexpr int kTileCols = 2;
+// Columns of the integer descriptor rows are padded to whole vectors.
+constexpr int kColumnStep = 16;
 
 bool IsGray8(const cv::Mat& m)
 {
@@ -26,7 +38,8 @@ bool IsGray8(const cv::Mat& m)
 }
 
 // The nearest two of one descriptor's candidates: their squared distances
-// and the index of the nearest.
+// and the index of the nearest. The first of equal candidates stays the
+// nearest.
 struct Nearest {
     float d0 = std::numeric_limits<float>::max();
     float d1 = std::numeric_limits<float>::max();
@@ -42,7 +55,8 @@ struct Nearest {
             d1 = d;
         }
     }
-    // Takes in the neighbours found among later candidates.
+    // Takes in the neighbours found among later candidates; the same as
+    // offering them one by one after the earlier ones.
     void Merge(const Nearest& later)
     {
         Offer(later.d0, later.i0);
@@ -54,9 +68,339 @@ struct Nearest {
                                                    std::sqrt(d0) < (1.0f - confidence) * std::sqrt(d1); }
 };
 
+// Descriptors as 16-bit integers, rows padded with zero rows to a multiple
+// of `rowStep` and columns with zeros to whole vectors, with each row's
+// squared norm. SIFT descriptors hold whole numbers 0..255 even when stored
+// as floats, so that |a|^2 + |b|^2 - 2 a.b in 32-bit integers is their
+// exact squared distance; below 2^24 it is also exact as a float, the very
+// value a float distance gives.
+struct IntegerRows {
+    cv::Mat rows;  // CV_16S
+    std::vector<int> norms;
+    int count = 0;
+};
+
+bool ToIntegerRows(const cv::Mat& descriptors, int rowStep, IntegerRows& out)
+{
+    if (descriptors.channels() != 1 || (descriptors.depth() != CV_32F && descriptors.depth() != CV_8U))
+        return false;
+    const int cols = descriptors.cols;
+    const int paddedCols = (cols + kColumnStep - 1) / kColumnStep * kColumnStep;
+    const int paddedRows = (descriptors.rows + rowStep - 1) / rowStep * rowStep;
+    out.count = descriptors.rows;
+    out.rows = cv::Mat::zeros(paddedRows, paddedCols, CV_16S);
+    out.norms.assign(size_t(paddedRows), 0);
+    for (int i = 0; i < descriptors.rows; ++i) {
+        int16_t* row = out.rows.ptr<int16_t>(i);
+        int norm = 0;
+        if (descriptors.depth() == CV_8U) {
+            const uchar* in = descriptors.ptr<uchar>(i);
+            for (int k = 0; k < cols; ++k) {
+                row[k] = int16_t(in[k]);
+                norm += int(in[k]) * int(in[k]);
+            }
+        } else {
+            const float* in = descriptors.ptr<float>(i);
+            for (int k = 0; k < cols; ++k) {
+                const float v = in[k];
+                if (!(v >= 0.0f && v <= 255.0f) || float(int(v)) != v)
+                    return false;
+                row[k] = int16_t(v);
+                norm += int(v) * int(v);
+            }
+        }
+        out.norms[size_t(i)] = norm;
+    }
+    // Every squared distance must stay exact as a float.
+    return double(cols) * 255.0 * 255.0 < double(1 << 24);
+}
+
+#ifdef REGISTER_INTEGER_MATCH
+// dots[r * stride + j] = row r of `a` (kTileRows rows from `a`) times row j
+// of `b`, for j below b's padded row count.
+using DotTileFn = void (*)(const cv::Mat& a, int firstRow, const cv::Mat& b, int* dots, int stride);
+
+inline int Sum4(__m128i v)
+{
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(v);
+}
+
+void DotTileSse2(const cv::Mat& a, int firstRow, const cv::Mat& b, int* dots, int stride)
+{
+    const int cols = a.cols;
+    const int16_t* ar[kTileRows];
+    for (int r = 0; r < kTileRows; ++r)
+        ar[r] = a.ptr<int16_t>(firstRow + r);
+    for (int j = 0; j < b.rows; j += kTileCols) {
+        const int16_t* b0 = b.ptr<int16_t>(j);
+        const int16_t* b1 = b.ptr<int16_t>(j + 1);
+        __m128i acc[kTileRows][kTileCols];
+        for (int r = 0; r < kTileRows; ++r)
+            acc[r][0] = acc[r][1] = _mm_setzero_si128();
+        for (int k = 0; k < cols; k += 8) {
+            const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b0 + k));
+            const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b1 + k));
+            for (int r = 0; r < kTileRows; ++r) {
+                const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ar[r] + k));
+                acc[r][0] = _mm_add_epi32(acc[r][0], _mm_madd_epi16(u, v0));
+                acc[r][1] = _mm_add_epi32(acc[r][1], _mm_madd_epi16(u, v1));
+            }
+        }
+        for (int r = 0; r < kTileRows; ++r) {
+            dots[r * stride + j] = Sum4(acc[r][0]);
+            dots[r * stride + j + 1] = Sum4(acc[r][1]);
+        }
+    }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define REGISTER_HAVE_AVX2 1
+__attribute__((target("avx2"))) void DotTileAvx2(const cv::Mat& a, int firstRow, const cv::Mat& b, int* dots,
+                                                 int stride)
+{
+    const int cols = a.cols;
+    const int16_t* a0 = a.ptr<int16_t>(firstRow);
+    const int16_t* a1 = a.ptr<int16_t>(firstRow + 1);
+    const int16_t* a2 = a.ptr<int16_t>(firstRow + 2);
+    const int16_t* a3 = a.ptr<int16_t>(firstRow + 3);
+    for (int j = 0; j < b.rows; j += kTileCols) {
+        const int16_t* b0 = b.ptr<int16_t>(j);
+        const int16_t* b1 = b.ptr<int16_t>(j + 1);
+        __m256i s00 = _mm256_setzero_si256(), s01 = s00, s10 = s00, s11 = s00;
+        __m256i s20 = s00, s21 = s00, s30 = s00, s31 = s00;
+        for (int k = 0; k < cols; k += 16) {
+            const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b0 + k));
+            const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b1 + k));
+            __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a0 + k));
+            s00 = _mm256_add_epi32(s00, _mm256_madd_epi16(u, v0));
+            s01 = _mm256_add_epi32(s01, _mm256_madd_epi16(u, v1));
+            u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a1 + k));
+            s10 = _mm256_add_epi32(s10, _mm256_madd_epi16(u, v0));
+            s11 = _mm256_add_epi32(s11, _mm256_madd_epi16(u, v1));
+            u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a2 + k));
+            s20 = _mm256_add_epi32(s20, _mm256_madd_epi16(u, v0));
+            s21 = _mm256_add_epi32(s21, _mm256_madd_epi16(u, v1));
+            u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a3 + k));
+            s30 = _mm256_add_epi32(s30, _mm256_madd_epi16(u, v0));
+            s31 = _mm256_add_epi32(s31, _mm256_madd_epi16(u, v1));
+        }
+        // Horizontal sums of the eight accumulators: [s00 s10 s20 s30] and
+        // [s01 s11 s21 s31] as two vectors of four.
+        const __m256i c0 = _mm256_hadd_epi32(_mm256_hadd_epi32(s00, s10), _mm256_hadd_epi32(s20, s30));
+        const __m256i c1 = _mm256_hadd_epi32(_mm256_hadd_epi32(s01, s11), _mm256_hadd_epi32(s21, s31));
+        alignas(16) int col0[4];
+        alignas(16) int col1[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(col0),
+                        _mm_add_epi32(_mm256_castsi256_si128(c0), _mm256_extracti128_si256(c0, 1)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(col1),
+                        _mm_add_epi32(_mm256_castsi256_si128(c1), _mm256_extracti128_si256(c1, 1)));
+        for (int r = 0; r < kTileRows; ++r) {
+            dots[r * stride + j] = col0[r];
+            dots[r * stride + j + 1] = col1[r];
+        }
+    }
+}
+#endif
+
+DotTileFn ChooseDotTile()
+{
+#ifdef REGISTER_HAVE_AVX2
+    if (__builtin_cpu_supports("avx2"))
+        return DotTileAvx2;
+#endif
+    return DotTileSse2;
+}
+
+// Every pair's squared distance, handed over block by block of the query's
+// rows: `visit(first, last, distances)` gets rows first..last-1 against all
+// of train's rows, one row of floats per query row.
+#endif
+
+template <class Visit>
+void FloatDistances(const cv::Mat& query, const cv::Mat& train, int first, int last, Visit&& visit)
+{
+    cv::Mat distances;
+    cv::batchDistance(query.rowRange(first, last), train, distances, CV_32F, cv::noArray(), cv::NORM_L2SQR);
+    visit(first, last, distances);
+}
+
+#ifdef REGISTER_INTEGER_MATCH
+// The nearest two of many descriptors at once, by integer squared distance,
+// one column per descriptor; the same rule as Nearest::Offer.
+struct NearestColumns {
+    explicit NearestColumns(size_t n) : d0(n, kFar), d1(n, kFar), i0(n, -1) {}
+
+    void Offer(size_t j, int d, int i)
+    {
+        if (d < d0[j]) {
+            d1[j] = d0[j];
+            d0[j] = d;
+            i0[j] = i;
+        } else if (d < d1[j]) {
+            d1[j] = d;
+        }
+    }
+    Nearest AsFloat(size_t j) const
+    {
+        Nearest n;
+        n.i0 = i0[j];
+        if (d0[j] != kFar)
+            n.d0 = float(d0[j]);
+        if (d1[j] != kFar)
+            n.d1 = float(d1[j]);
+        return n;
+    }
+
+    static constexpr int kFar = std::numeric_limits<int>::max();
+    std::vector<int> d0;
+    std::vector<int> d1;
+    std::vector<int> i0;
+};
+
+// Query rows first..last-1 against every train row by integer distances:
+// forward neighbours into `forward`, this block's neighbours of each train
+// row into `backward`. Offers go in the same order as one by one, so four
+// candidates that could change nothing are skipped together.
+void IntegerNearest(const IntegerRows& query, const IntegerRows& train, int first, int last,
+                    std::vector<Nearest>& forward, NearestColumns& backward)
+{
+    static const DotTileFn dotTile = ChooseDotTile();
+    const int stride = train.rows.rows;
+    const int n = train.count;
+    std::vector<int> dots(size_t(kTileRows) * size_t(stride));
+    for (int tile = first; tile < last; tile += kTileRows) {
+        dotTile(query.rows, tile, train.rows, dots.data(), stride);
+        const int rows = std::min(kTileRows, last - tile);
+        for (int r = 0; r < rows; ++r) {
+            const int i = tile + r;
+            const int na = query.norms[size_t(i)];
+            const int* dot = dots.data() + size_t(r) * size_t(stride);
+            const int* nb = train.norms.data();
+            int f0 = NearestColumns::kFar;
+            int f1 = NearestColumns::kFar;
+            int fi = -1;
+            const auto offer = [&](int j, int d) {
+                if (d < f0) {
+                    f1 = f0;
+                    f0 = d;
+                    fi = j;
+                } else if (d < f1) {
+                    f1 = d;
+                }
+                backward.Offer(size_t(j), d, i);
+            };
+            const __m128i vna = _mm_set1_epi32(na);
+            int j = 0;
+            for (; j + 4 <= n; j += 4) {
+                const __m128i d = _mm_sub_epi32(
+                    _mm_add_epi32(vna, _mm_loadu_si128(reinterpret_cast<const __m128i*>(nb + j))),
+                    _mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dot + j)), 1));
+                const __m128i nearer =
+                    _mm_or_si128(_mm_cmplt_epi32(d, _mm_set1_epi32(f1)),
+                                 _mm_cmplt_epi32(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&backward.d1[size_t(j)]))));
+                if (_mm_movemask_epi8(nearer) == 0)
+                    continue;
+                alignas(16) int four[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(four), d);
+                for (int k = 0; k < 4; ++k)
+                    offer(j + k, four[k]);
+            }
+            for (; j < n; ++j)
+                offer(j, na + nb[j] - 2 * dot[j]);
+            Nearest& f = forward[size_t(i)];
+            f.i0 = fi;
+            if (f0 != NearestColumns::kFar)
+                f.d0 = float(f0);
+            if (f1 != NearestColumns::kFar)
+                f.d1 = float(f1);
+        }
+    }
+}
+
+#endif
+
+}  // namespace
+
+std::vector<cv::DMatch> MatchNearestPairs(const cv::Mat& query, const cv::Mat& train, float confidence)
+{
+    std::vector<cv::DMatch> matches;
+    if (query.rows < 2 || train.rows < 2 || query.cols != train.cols)
+        return matches;
+
+    IntegerRows queryRows;
+    IntegerRows trainRows;
+#ifdef REGISTER_INTEGER_MATCH
+    const bool integral = ToIntegerRows(query, kTileRows, queryRows) && ToIntegerRows(train, kTileCols, trainRows);
+#else
+    const bool integral = false;
+#endif
+    cv::Mat queryFloat;
+    cv::Mat trainFloat;
+    if (!integral) {
+        query.convertTo(queryFloat, CV_32F);
+        train.convertTo(trainFloat, CV_32F);
+    }
+
+    // Blocks of rows run in parallel; each keeps its own nearest rows for
+    // every train descriptor, merged in block order afterwards so that the
+    // outcome does not depend on the threads.
+    const int blocks = (query.rows + kBlockRows - 1) / kBlockRows;
+    std::vector<Nearest> forward(size_t(query.rows));
+    std::vector<std::vector<Nearest>> partial(size_t(blocks), std::vector<Nearest>(size_t(train.rows)));
+    cv::parallel_for_(cv::Range(0, blocks), [&](const cv::Range& range) {
+        for (int k = range.start; k < range.end; ++k) {
+            std::vector<Nearest>& backward = partial[size_t(k)];
+            const int first = k * kBlockRows;
+            const int last = std::min(first + kBlockRows, query.rows);
+#ifdef REGISTER_INTEGER_MATCH
+            if (integral) {
+                NearestColumns columns(size_t(train.rows));
+                IntegerNearest(queryRows, trainRows, first, last, forward, columns);
+                for (int j = 0; j < train.rows; ++j)
+                    backward[size_t(j)] = columns.AsFloat(size_t(j));
+                continue;
+            }
+#endif
+            FloatDistances(queryFloat, trainFloat, first, last, [&](int from, int to, const cv::Mat& distances) {
+                for (int i = from; i < to; ++i) {
+                    const float* row = distances.ptr<float>(i - from);
+                    Nearest& f = forward[size_t(i)];
+                    for (int j = 0; j < train.rows; ++j) {
+                        f.Offer(row[j], j);
+                        backward[size_t(j)].Offer(row[j], i);
+                    }
+                }
+            });
+        }
+    });
+    std::vector<Nearest> backward(size_t(train.rows));
+    for (const std::vector<Nearest>& block : partial)
+        for (int j = 0; j < train.rows; ++j)
+            backward[size_t(j)].Merge(block[size_t(j)]);
+
+    // Forward pairs first, then the backward ones not already among them.
+    std::vector<int> forwardPartner(size_t(query.rows), -1);
+    for (int i = 0; i < query.rows; ++i) {
+        const Nearest& f = forward[size_t(i)];
+        if (f.Distinct(confidence)) {
+            matches.emplace_back(i, f.i0, std::sqrt(f.d0));
+            forwardPartner[size_t(i)] = f.i0;
+        }
+    }
+    for (int j = 0; j < train.rows; ++j) {
+        const Nearest& r = backward[size_t(j)];
+        if (r.Distinct(confidence) && forwardPartner[size_t(r.i0)] != j)
+            matches.emplace_back(r.i0, j, std::sqrt(r.d0));
+    }
+    return matches;
+}
+
+namespace {
+
 // Best-of-two-nearest matching in both directions, as the stitching
-// matcher does it, but on exact neighbours: every distance is computed, in
-// blocks, once for both directions. The approximate search trees the
+// matcher does it, but on exact neighbours. The approximate search trees the
 // stitching matcher builds per call cost more than that on a frame's
 // thousands of keypoints, and draw on a random generator, so that a frame
 // would not always align the same.
@@ -68,55 +412,8 @@ protected:
     void match(const cv::detail::ImageFeatures& features1, const cv::detail::ImageFeatures& features2,
                cv::detail::MatchesInfo& info) override
     {
-        info.matches.clear();
-        cv::Mat a;
-        cv::Mat b;
-        features1.descriptors.getMat(cv::ACCESS_READ).convertTo(a, CV_32F);
-        features2.descriptors.getMat(cv::ACCESS_READ).convertTo(b, CV_32F);
-        if (a.rows < 2 || b.rows < 2 || a.cols != b.cols)
-            return;
-
-        // Blocks of rows run in parallel; each keeps its own nearest rows
-        // for every reference descriptor, merged in block order afterwards so
-        // that the outcome does not depend on the threads.
-        const int blocks = (a.rows + kDistanceRows - 1) / kDistanceRows;
-        std::vector<Nearest> forward(size_t(a.rows));
-        std::vector<std::vector<Nearest>> partial(size_t(blocks), std::vector<Nearest>(size_t(b.rows)));
-        cv::parallel_for_(cv::Range(0, blocks), [&](const cv::Range& range) {
-            cv::Mat distances;
-            for (int k = range.start; k < range.end; ++k) {
-                const int first = k * kDistanceRows;
-                const int last = std::min(first + kDistanceRows, a.rows);
-                cv::batchDistance(a.rowRange(first, last), b, distances, CV_32F, cv::noArray(), cv::NORM_L2SQR);
-                std::vector<Nearest>& backward = partial[size_t(k)];
-                for (int i = first; i < last; ++i) {
-                    const float* row = distances.ptr<float>(i - first);
-                    Nearest& f = forward[size_t(i)];
-                    for (int j = 0; j < b.rows; ++j) {
-                        f.Offer(row[j], j);
-                        backward[size_t(j)].Offer(row[j], i);
-                    }
-                }
-            }
-        });
-        std::vector<Nearest> backward(size_t(b.rows));
-        for (const std::vector<Nearest>& block : partial)
-            for (int j = 0; j < b.rows; ++j)
-                backward[size_t(j)].Merge(block[size_t(j)]);
-
-        std::set<std::pair<int, int>> taken;
-        for (int i = 0; i < a.rows; ++i) {
-            const Nearest& f = forward[size_t(i)];
-            if (f.Distinct(confidence_)) {
-                info.matches.emplace_back(i, f.i0, std::sqrt(f.d0));
-                taken.emplace(i, f.i0);
-            }
-        }
-        for (int j = 0; j < b.rows; ++j) {
-            const Nearest& r = backward[size_t(j)];
-            if (r.Distinct(confidence_) && !taken.count({r.i0, j}))
-                info.matches.emplace_back(r.i0, j, std::sqrt(r.d0));
-        }
+        info.matches = MatchNearestPairs(features1.descriptors.getMat(cv::ACCESS_READ),
+                                         features2.descriptors.getMat(cv::ACCESS_READ), confidence_);
     }
 
 private:
@@ -124,11 +421,21 @@ private:
 };
 
 // The stitching module's best-of-two-nearest matcher over exact neighbours.
+// Registration takes only its pairs: the homography and inlier count the
+// stitching matcher goes on to estimate from them are not wanted (the pairs
+// are the same either way), so that second RANSAC is left out.
 class RegistrationMatcher : public cv::detail::BestOf2NearestMatcher {
 public:
     explicit RegistrationMatcher(float confidence) : BestOf2NearestMatcher(false, confidence, 6, 6)
     {
         impl_ = cv::makePtr<NearestPairMatcher>(confidence);
+    }
+
+protected:
+    void match(const cv::detail::ImageFeatures& features1, const cv::detail::ImageFeatures& features2,
+               cv::detail::MatchesInfo& info) override
+    {
+        (*impl_)(features1, features2, info);
     }
 };
 
@@ -164,7 +471,9 @@ void RegisterRef::ComputeFeatures(const cv::Mat& image, cv::detail::ImageFeature
 {
     if (image.empty())
         return;
-    const cv::Ptr<cv::SIFT> sift = cv::SIFT::create(0, 3, 0.04, 10, 1.6);
+    // Byte descriptors: SIFT rounds every entry to 0..255 whatever the type,
+    // and bytes go straight into the integer matching.
+    const cv::Ptr<cv::SIFT> sift = cv::SIFT::create(0, 3, 0.04, 10, 1.6, CV_8U);
     cv::Mat gray = image;
     if (image.channels() == 3)
         cv::cvtColor(image, gray, cv::COLOR_BGR2GRAY);

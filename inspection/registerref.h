@@ -8,6 +8,15 @@
 // Registration reference of one detection step: the reference's SIFT
 // features and mask, on images scaled to about 500,000 pixels. Aligns a
 // frame onto the reference by feature matching and one homography.
+// Best-of-two-nearest pairs between two descriptor sets (one descriptor a
+// row), found both ways on exact neighbours: each query row whose nearest
+// train row is nearer than (1 - confidence) times its second nearest gives
+// (query, train, distance); then each train row that passes the same test
+// towards the query rows gives its pair, unless the forward pass already
+// holds that pair. Fewer than two rows on either side or differing widths
+// give no pairs.
+std::vector<cv::DMatch> MatchNearestPairs(const cv::Mat& query, const cv::Mat& train, float confidence);
+
 class RegisterRef {
 public:
     RegisterRef();

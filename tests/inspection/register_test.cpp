@@ -7,10 +7,15 @@
 
 #include <ostream>
 
+#include <opencv2/core/utility.hpp>
+#include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,6 +62,197 @@ TEST_F(StageTest, ShiftedAndRotatedFrameIsRegisteredOntoReference)
     const cv::Rect inner(40, 40, 240, 160);
     ASSERT_GT(MeanDifference(frame, reference, inner), 15.0);
     EXPECT_LT(MeanDifference(Registered(), reference, inner), 2.0);
+}
+
+// Two-way best-of-two-nearest pairs against a plain double loop over every
+// pair with the same rule: the first of equal candidates is the nearest, the
+// nearest must lie below (1 - confidence) times the second, forward pairs
+// come first and a backward pair already found forward is not repeated.
+// Fewer than two rows on a side, or different widths, give nothing.
+std::vector<cv::DMatch> PlainNearestPairs(const cv::Mat& query, const cv::Mat& train, float confidence)
+{
+    if (query.rows < 2 || train.rows < 2 || query.cols != train.cols)
+        return {};
+    cv::Mat q;
+    cv::Mat t;
+    query.convertTo(q, CV_64F);
+    train.convertTo(t, CV_64F);
+    const auto distance = [&](int i, int j) { return cv::norm(q.row(i), t.row(j), cv::NORM_L2SQR); };
+    struct Best {
+        double d0 = std::numeric_limits<double>::max();
+        double d1 = std::numeric_limits<double>::max();
+        int i0 = -1;
+        void Offer(double d, int i)
+        {
+            if (d < d0) {
+                d1 = d0;
+                d0 = d;
+                i0 = i;
+            } else if (d < d1) {
+                d1 = d;
+            }
+        }
+        bool Distinct(float c) const { return std::sqrt(d0) < (1.0 - c) * std::sqrt(d1); }
+    };
+    std::vector<cv::DMatch> pairs;
+    std::vector<int> partner(size_t(q.rows), -1);
+    for (int i = 0; i < q.rows; ++i) {
+        Best b;
+        for (int j = 0; j < t.rows; ++j)
+            b.Offer(distance(i, j), j);
+        if (b.Distinct(confidence)) {
+            pairs.emplace_back(i, b.i0, float(std::sqrt(b.d0)));
+            partner[size_t(i)] = b.i0;
+        }
+    }
+    for (int j = 0; j < t.rows; ++j) {
+        Best b;
+        for (int i = 0; i < q.rows; ++i)
+            b.Offer(distance(i, j), i);
+        if (b.Distinct(confidence) && partner[size_t(b.i0)] != j)
+            pairs.emplace_back(b.i0, j, float(std::sqrt(b.d0)));
+    }
+    return pairs;
+}
+
+cv::Mat SiftDescriptors(const cv::Mat& image, int type)
+{
+    std::vector<cv::KeyPoint> keypoints;
+    cv::Mat descriptors;
+    cv::SIFT::create(0, 3, 0.04, 10, 1.6, type)->detectAndCompute(image, cv::noArray(), keypoints, descriptors);
+    return descriptors;
+}
+
+cv::Mat WholeNumbers(int rows, int cols, unsigned seed)
+{
+    cv::Mat m(rows, cols, CV_32F);
+    cv::RNG rng(seed);
+    for (int i = 0; i < rows; ++i)
+        for (int k = 0; k < cols; ++k)
+            m.at<float>(i, k) = float(rng.uniform(0, 256));
+    return m;
+}
+
+// Rows near the given ones (each entry moved by up to `spread`, kept in
+// 0..255 for whole numbers), followed by `others` unrelated rows: the near
+// rows have a clear nearest neighbour, the others mostly none.
+cv::Mat NearRows(const cv::Mat& rows, float spread, int others, unsigned seed)
+{
+    cv::RNG rng(seed);
+    cv::Mat near = rows.clone();
+    const bool whole = spread >= 1.0f;
+    for (int i = 0; i < near.rows; ++i)
+        for (int k = 0; k < near.cols; ++k) {
+            float& v = near.at<float>(i, k);
+            v = whole ? float(std::min(255, std::max(0, int(v) + rng.uniform(-int(spread), int(spread) + 1))))
+                      : v + rng.uniform(-spread, spread);
+        }
+    cv::Mat unrelated(others, rows.cols, CV_32F);
+    if (whole)
+        unrelated = WholeNumbers(others, rows.cols, seed + 1);
+    else
+        cv::randu(unrelated, 0.0, 1.0);
+    cv::Mat out;
+    cv::vconcat(near, unrelated, out);
+    return out;
+}
+
+cv::Mat Fractions(int rows, int cols, unsigned seed)
+{
+    cv::Mat m(rows, cols, CV_32F);
+    cv::RNG(seed).fill(m, cv::RNG::UNIFORM, 0.0, 1.0);
+    return m;
+}
+
+struct PairCase : NamedCase {
+    std::function<cv::Mat()> query;
+    std::function<cv::Mat()> train;
+    bool none = false;  // no pairs at all are expected
+};
+
+class RegisterMatchTest : public ::testing::TestWithParam<PairCase> {};
+
+TEST_P(RegisterMatchTest, SamePairsAsEveryPairCompared)
+{
+    const cv::Mat query = GetParam().query();
+    const cv::Mat train = GetParam().train();
+    const std::vector<cv::DMatch> expected = PlainNearestPairs(query, train, 0.4f);
+    const std::vector<cv::DMatch> found = MatchNearestPairs(query, train, 0.4f);
+    EXPECT_EQ(expected.empty(), GetParam().none);
+    ASSERT_EQ(found.size(), expected.size());
+    for (size_t n = 0; n < found.size(); ++n) {
+        EXPECT_EQ(found[n].queryIdx, expected[n].queryIdx) << "pair " << n;
+        EXPECT_EQ(found[n].trainIdx, expected[n].trainIdx) << "pair " << n;
+        EXPECT_NEAR(found[n].distance, expected[n].distance, 1e-3 * expected[n].distance) << "pair " << n;
+    }
+}
+
+const cv::Mat& MatchScene()
+{
+    static const cv::Mat scene = Texture(cv::Size(360, 270), 21);
+    return scene;
+}
+
+const cv::Mat& MatchFrame()
+{
+    static const cv::Mat frame =
+        Moved(WithNoise(MatchScene(), 2.0, 4), 3.0, cv::Point2f(180, 135), cv::Point2f(5, -3), {}, nullptr);
+    return frame;
+}
+
+// Tile and block edges: row counts that are not whole tiles, widths that are
+// not whole vectors. Ties: a train row twice over has no distinct nearest.
+INSTANTIATE_TEST_SUITE_P(
+    Descriptors, RegisterMatchTest,
+    ::testing::Values(PairCase{{"ByteSift"},
+                               [] { return SiftDescriptors(MatchFrame(), CV_8U); },
+                               [] { return SiftDescriptors(MatchScene(), CV_8U); }},
+                      PairCase{{"FloatSift"},
+                               [] { return SiftDescriptors(MatchFrame(), CV_32F); },
+                               [] { return SiftDescriptors(MatchScene(), CV_32F); }},
+                      PairCase{{"OddRowCountsAndWidth"},
+                               [] { return NearRows(WholeNumbers(7, 37, 2), 4.0f, 124, 1); },
+                               [] { return WholeNumbers(7, 37, 2); }},
+                      PairCase{{"DuplicateTrainRows"},
+                               [] { return NearRows(WholeNumbers(9, 128, 3), 3.0f, 0, 7); },
+                               [] {
+                                   const cv::Mat t = WholeNumbers(9, 128, 3);
+                                   cv::Mat twice;
+                                   cv::vconcat(t, t.rowRange(0, 4), twice);
+                                   return twice;
+                               }},
+                      PairCase{{"FractionalFloats"},
+                               [] { return NearRows(Fractions(90, 128, 8), 0.02f, 61, 9); },
+                               [] { return Fractions(90, 128, 8); }},
+                      PairCase{{"SingleTrainRow"},
+                               [] { return WholeNumbers(20, 128, 5); },
+                               [] { return WholeNumbers(1, 128, 6); },
+                               true},
+                      PairCase{{"DifferentWidths"},
+                               [] { return WholeNumbers(20, 128, 5); },
+                               [] { return WholeNumbers(20, 64, 6); },
+                               true}),
+    ByName());
+
+TEST_F(StageTest, FrameRegisteredTheSameEveryTime)
+{
+    // The warped frame depends only on the frame and the reference, not on
+    // how the matching was split over threads.
+    settings.param.angleCorrection = 1;
+    const cv::Mat reference = Texture(kSize, 17);
+    view->SetTemplate(kStep, 0, reference);
+    Train();
+    TestView::Put(Moved(reference, -2.5, cv::Point2f(150, 110), cv::Point2f(-4, 7), {}, nullptr), view->grabBuffer);
+    ASSERT_TRUE(engine->RegisterImage(kStep));
+    const cv::Mat first = Registered().clone();
+    ASSERT_GT(cv::countNonZero(first), 0);
+    for (int threads : {1, 3, -1}) {
+        cv::setNumThreads(threads);
+        Registered().setTo(0);
+        engine->RegisterImage(kStep);
+        EXPECT_TRUE(Same(Registered(), first)) << threads << " threads";
+    }
+    cv::setNumThreads(-1);
 }
 
 TEST_F(StageTest, BlankFramePassesRegistrationUnchanged)
