@@ -37,6 +37,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <glog/logging.h>
@@ -155,6 +156,8 @@ MoJuWizard::MoJuWizard() : QWidget(nullptr)
     gIoController->SendOutputs();
 
     grayColorTable = GrayColorTable();
+    detectPool = new QThreadPool(this);
+    detectPool->setMaxThreadCount(8);
     MakeCameraViews(entriesFound);
 
     showCamera = gCameraCount == 1 ? 0 : gCameraCount;

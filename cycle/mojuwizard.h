@@ -1,7 +1,10 @@
 #pragma once
 
 #include "camerahost.h"
+#include "detectjob.h"
 #include "mainwindowbase.h"
+
+#include <QElapsedTimer>
 
 #include <QDate>
 #include <QDir>
@@ -18,6 +21,7 @@ class CustomIONameWidget;
 class HelpWidget;
 class IOStatusWidget;
 class IndexButton;
+class QThreadPool;
 class QTimer;
 class WidgetChangeCamera;
 class WizardParaWidget;
@@ -75,8 +79,15 @@ public:
     void SendOutputs() override;
     void StartDetect();
     void StopDetect();
+    void SetStopDetect();
     void TimerUp(int step);
     void LatchInput(int n);
+    // Re-runs the current step for an automatic re-check.
+    void ReCheck();
+    void SlotManualTrig(int step);
+    // Runs `step` on every camera: what the GUI thread must do before and
+    // after in camera order, the pixel work of all cameras at once.
+    void RunStepOnAllCameras(int step);
 
     // ---- members --------------------------------------------------------
     // Child screens, Qt children of the main window.
@@ -132,6 +143,17 @@ public:
     // step count the cycle was set up for.
     int shownStep = 0;
     int knownStepCount = 0;
+
+    // The pixel work of a step's cameras runs on this pool (not the global
+    // one), one camera per worker; off runs it camera after camera.
+    QThreadPool* detectPool = nullptr;
+    bool parallelDetection = true;
+    DetectOutcome detectOutcomes[8];
+    // Cameras that delivered a frame in this tick.
+    bool newFrame[8] = {};
+    // An automatic re-check waits for frames taken after the NG one.
+    int reCheckFramesBefore[8] = {};
+    QElapsedTimer reCheckWait;
 
     bool saveOriginalImage = false;
     // Display pixels per image pixel of the current view cell.
@@ -218,6 +240,44 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The cycle tick's parts.
+    void TakeFrames();
+    void FinishTick();
+    void AlarmWatch();
+    void AutomaticReCheck();
+    void ArmReCheckFrames();
+    bool ReCheckFramesReady() const;
+    void DoorWatch();
+    void StoppedWatch();
+    void RunningBranch();
+    void InputLoop();
+    bool StartsCycle(int input) const;
+    void CycleStart(int input);
+    void RestartMouldGroup();
+    // True when the input loop is to end.
+    bool StepLoop(int input);
+    // -1 out of sequence (the loop ends), 0 next input, 1 run the step loop.
+    int MultiSequence(int input);
+    int StepGroup(int step) const;
+    int HoldingStep() const;
+    int StepOutputBit(int step) const;
+    bool AnyCountdownActive() const;
+    void ClearStepCleared();
+    bool EditingScreenShown() const;
+
+    // The evaluation's parts.
+    bool PrepareRun(int slot, int& step);
+    void TrainStep(int slot, int step);
+    void FinishRun(int slot, int step);
+    int RoleOf(int step) const;
+    int NextChainedInput() const;
+    void ResultPictures(bool ng, int role, bool productPulse);
+    void RaiseAlarm();
+    void ClearAlarm(int role);
+    void RetrainStep(CammerWidget* view, int step);
+    bool EditorShowsLive() const;
+    void EditorCall(const char* slot);
+
     void OpenCoreDatabases();
     // Opens "RECORD.db" for records that survive a power cut.
     bool OpenRecordDb();
@@ -230,6 +290,22 @@ private:
 };
 
 extern MoJuWizard* gMainWindow;
+
+// The eight step output terminals of the multi-detection type (output bit
+// = terminal - 1), the last entry the last step's.
+extern const int gOutputTerminalNo[8];
+extern int gWhiteBalanceTicks;
+// Delay of the last step started, tenths of a second.
+extern int gStepDelayAccum;
+// The auto-parts type made new step-1 templates; retrain at the end of the
+// result display.
+extern int gTemplateUpdated;
+// The demo picture the next manual trigger loads, 0..14.
+extern int gDemoImageIndex;
+// Training ended: retrain every step at the end of the next result display.
+extern int gRetrainAfterTraining;
+// Phase of the run lamp.
+extern int gLedBlink;
 
 // The wall clock in tenths of a second (seconds x 10 + microseconds /
 // 100000), wrapped into an int: only differences of two readings are used.

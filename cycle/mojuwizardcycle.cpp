@@ -1,109 +1,584 @@
-// The machine cycle of the main window: the tick, the step countdowns and
-// the timers the evaluation starts. For now the tick only keeps the cameras
-// supervised and the detection state; the steps themselves come with the
-// cycle.
+// The machine cycle of the main window: the tick that takes the frames and
+// reads the inputs, the cycle start, the step countdowns, starting and
+// stopping detection, the manual triggers and the input time-out.
 
 #include "mojuwizard.h"
 
 #include "cameradiscovery.h"
 #include "cameraglobals.h"
 #include "cammerwidget.h"
+#include "choosebox.h"
 #include "colorbutton.h"
+#include "drawroiwidget.h"
+#include "globals.h"
 #include "indexbutton.h"
 #include "iocontroller.h"
+#include "iostatuswidget.h"
+#include "network.h"
 #include "panellamps.h"
+#include "resultimages.h"
 #include "systemparam.h"
 #include "uilayout.h"
+#include "visionlib.h"
+#include "warnbox.h"
 
+#include <QImage>
+#include <QMutexLocker>
 #include <QTimer>
+
+#include <opencv2/core.hpp>
+
+#include <algorithm>
+#include <cstring>
+
+const int gOutputTerminalNo[8] = {2, 4, 5, 6, 7, 8, 9, 1};
+int gWhiteBalanceTicks = 0;
+int gStepDelayAccum = 0;
+int gTemplateUpdated = 0;
+int gDemoImageIndex = 0;
 
 namespace {
 
 constexpr int kTickMs = 3;
 constexpr int kLostCameraTickMs = 500;
+constexpr int kWhiteBalanceTick = 50;
+
+bool TwoMoulds(int type)
+{
+    return type == 1 || type == 2;
+}
 
 }  // namespace
 
+int MoJuWizard::StepGroup(int step) const
+{
+    return gSystemParam->machineType == 4 ? step : (step & 1);
+}
+
+int MoJuWizard::HoldingStep() const
+{
+    return gSystemParam->machineType == 4 ? std::max(gDetectStepCount - 1, 0) : 1;
+}
+
+int MoJuWizard::StepOutputBit(int step) const
+{
+    const int terminal = step >= gDetectStepCount - 1 ? gOutputTerminalNo[7] : gOutputTerminalNo[std::clamp(step, 0, 7)];
+    return terminal - 1;
+}
+
+bool MoJuWizard::AnyCountdownActive() const
+{
+    for (int s = 0; s < std::min(gDetectStepCount, 8); ++s)
+        if (stepTimers[s] && stepTimers[s]->isActive())
+            return true;
+    return false;
+}
+
 void MoJuWizard::Run()
 {
-    if (RetryLostCameras()) {
+    const SystemParam& p = *gSystemParam;
+    if (++gWhiteBalanceTicks == kWhiteBalanceTick)
+        for (int c = 0; c < gCameraCount; ++c)
+            if (CammerWidget* view = View(c))
+                view->WhiteBalanceOnce();
+
+    if (gCameraLost) {
+        gWhiteBalanceTicks = 0;
+        SetOutput(0, 1);
+        SendOutputs();
+        RestartCameras();
         inCheckTimer->stop();
         runTimer->start(kLostCameraTickMs);
         return;
     }
+
+    TakeFrames();
+
+    if (displayState == 2) {
+        AlarmWatch();
+    } else if (reCheckPending) {
+        AutomaticReCheck();
+    } else {
+        if (p.doorTriggersDetect && runState != 3)
+            DoorWatch();
+        if (runState == 3)
+            StoppedWatch();
+        else
+            RunningBranch();
+    }
+    FinishTick();
+}
+
+void MoJuWizard::TakeFrames()
+{
+    for (int c = 0; c < 8; ++c)
+        newFrame[c] = false;
+    for (int c = 0; c < std::min(gCameraCount, 8); ++c) {
+        CammerWidget* view = View(c);
+        if (!view || !view->grabBuffer || !view->displayBuffer)
+            continue;
+        const int index = view->cameraIndex;
+        {
+            QMutexLocker lock(gCamMutex[index]);
+            if (!gFrameReady[index])
+                continue;
+            std::memcpy(view->grabBuffer, view->displayBuffer, static_cast<size_t>(view->frameBytes));
+            gFrameReady[index] = false;
+        }
+        const int channels = view->frameBytes >= 4 * view->pixelCount ? 4 : 1;
+        const cv::Mat frame(view->imageHeight, view->imageWidth, channels == 4 ? CV_8UC4 : CV_8UC1, view->grabBuffer);
+        view->meanGray = static_cast<int>(cv::mean(frame)[0]);
+        ++framesTaken[c];
+        newFrame[c] = true;
+    }
+}
+
+void MoJuWizard::FinishTick()
+{
+    if (!gSystemParam->externalTrigger && (gEditorSource == -1 || gEditorSource == 1)) {
+        for (int c = 0; c < std::min(gCameraCount, 8); ++c) {
+            CammerWidget* view = View(c);
+            if (!newFrame[c] || !view || !view->viewFrame)
+                continue;
+            std::memcpy(view->viewFrame, view->grabBuffer, static_cast<size_t>(view->frameBytes));
+            view->update();
+        }
+    }
+    SendOutputs();
+    if (ioStatusWidget)
+        ioStatusWidget->update();
     runTimer->start(kTickMs);
 }
 
-void MoJuWizard::SetOutput(int index, int value)
+void MoJuWizard::AlarmWatch()
 {
-    if (gIoController)
-        gIoController->SetOutput(index, value);
+    const SystemParam& p = *gSystemParam;
+    bool edges[4];
+    for (int i = 0; i < 4; ++i)
+        edges[i] = gIoController->InputEdge(i);
+    const bool in0 = gIoController->GetBit(0, 0) == 1;
+    const bool in3 = gIoController->GetBit(0, 3) == 1;
+    bool clear = edges[1] || simTrigInput == 1;
+    if (p.semiAuto && currentStep > 0 && (edges[2] || simTrigInput == 2))
+        clear = true;
+    if (clear) {
+        simTrigInput = -1;
+        ClearStepCleared();
+        if (p.machineType == 2) {
+            if (in0 && !in3)
+                leftMoldActive = 1;
+            else if (in3 && !in0)
+                leftMoldActive = 0;
+        }
+        EditorCall("SlotReCheck");
+    }
+    inCheckTimer->stop();
 }
 
-void MoJuWizard::SendOutputs()
+void MoJuWizard::AutomaticReCheck()
 {
-    if (gIoController)
-        gIoController->SendOutputs();
+    const int group = TwoMoulds(gSystemParam->machineType) ? (currentStep & 1) : currentStep;
+    // The re-check judges frames taken after the NG one; the clamp stays
+    // held meanwhile.
+    if (!ReCheckFramesReady()) {
+        inCheckTimer->stop();
+        return;
+    }
+    if (group >= 0 && group < 8 && reCheckLeft[group] > 0) {
+        --reCheckLeft[group];
+        ReCheck();
+    } else {
+        reCheckPending = 0;
+    }
+    inCheckTimer->stop();
 }
 
-void MoJuWizard::ResetRun()
+void MoJuWizard::ArmReCheckFrames()
 {
-    for (int slot = 0; slot < gCameraCount; ++slot) {
-        CammerWidget* view = View(slot);
-        if (!view)
+    reCheckWait.start();
+    for (int c = 0; c < 8; ++c)
+        reCheckFramesBefore[c] = framesTaken[c];
+}
+
+bool MoJuWizard::ReCheckFramesReady() const
+{
+    // Bounded by one frame period of the slowest camera and 500 ms; a view
+    // that never counts frames (a demo view) is judged at once.
+    int waitMs = 0;
+    bool allNew = true;
+    for (int c = 0; c < std::min(gCameraCount, 8); ++c) {
+        if (cameraFps[c] <= 0)
             continue;
-        view->cameraOk = true;
-        for (int s = 0; s < std::min(gDetectStepCount, 8); ++s) {
-            for (int r = 0; r < kMaxRois; ++r) {
-                view->roiOk[s][r] = true;
-                view->roiValue[s][r] = 0;
+        waitMs = std::max(waitMs, 1000 / cameraFps[c] + 1);
+        if (framesTaken[c] == reCheckFramesBefore[c])
+            allNew = false;
+    }
+    waitMs = std::min(waitMs, 500);
+    return allNew || !reCheckWait.isValid() || reCheckWait.elapsed() >= waitMs;
+}
+
+void MoJuWizard::DoorWatch()
+{
+    if (!gIoController->InputEdge(1) && simTrigInput != 1)
+        return;
+    simTrigInput = -1;
+    const bool twoMoulds = TwoMoulds(gSystemParam->machineType);
+    for (int c = 0; c < std::min(gCameraCount, 8); ++c) {
+        CammerWidget* view = View(c);
+        if (view)
+            view->stepCleared[1] = false;
+        resultCode[c][1] = 1;
+        if (twoMoulds) {
+            if (view)
+                view->stepCleared[3] = false;
+            resultCode[c][3] = 1;
+        }
+    }
+    doorTriggeredDetect = 1;
+    TimerUp(gSystemParam->machineType == 4 ? HoldingStep() : 1);
+    doorTriggeredDetect = 0;
+}
+
+void MoJuWizard::StoppedWatch()
+{
+    const SystemParam& p = *gSystemParam;
+    for (int i = 0; i < 4; ++i) {
+        const bool edge = gIoController->InputEdge(i);
+        if (p.machineType == 1 && edge) {
+            if (i == 2 && p.moldSide != 1)
+                leftMoldActive = 1;
+            if (i == 3 && p.moldSide != 0)
+                leftMoldActive = 0;
+        }
+    }
+    inCheckTimer->stop();
+}
+
+void MoJuWizard::RunningBranch()
+{
+    const SystemParam& p = *gSystemParam;
+    if (AnyCountdownActive())
+        simTrigInput = -1;
+
+    if (manualTrigStep != gDetectStepCount) {
+        const int k = manualTrigStep;
+        manualTrigStep = gDetectStepCount;
+        bool enabled = false;
+        if (k >= 0 && k < 8) {
+            if (TwoMoulds(p.machineType))
+                enabled = p.stepEnabled[k] || (k + 2 < 8 && p.stepEnabled[k + 2]);
+            else if (p.machineType == 4)
+                enabled = (k == multiStep || multiStep == gDetectStepCount - 1) && !AnyCountdownActive();
+            else
+                enabled = p.stepEnabled[k];
+        }
+        if (enabled) {
+            manualRun = true;
+            const int now = TenthsOfSecondNow();
+            cycleTime = now - lastCycleStart;
+            lastCycleStart = now;
+            if (k == 0)
+                for (bool& hit : ngOutputHit)
+                    hit = false;
+            reCheckLeft[0] = reCheckLeft[1] = 0;
+            TimerUp(k);
+            if (displayState == 2) {
+                if (p.okNgPulse && p.machineType != 4) {
+                    SendOutputs();
+                } else if (p.machineType == 4) {
+                    SetOutput(StepOutputBit(currentStep), 1);
+                    SendOutputs();
+                } else {
+                    SetOutput(0, 1);
+                    if (k == 0 && !p.noEjectorCtrlInProd && !p.ejectorPulseOnNg)
+                        SetOutput(1, 1);
+                    SendOutputs();
+                }
+                return;
             }
         }
     }
-    for (int s = 0; s < std::min(gDetectStepCount, 8); ++s)
-        stepRemaining[s] = 0;
+    if (AnyCountdownActive())
+        return;
+    InputLoop();
 }
 
-void MoJuWizard::RunAlgorithm(int, int) {}
-
-void MoJuWizard::CheckNG() {}
-
-void MoJuWizard::BackTrain() {}
-
-void MoJuWizard::StartDetect()
+bool MoJuWizard::StartsCycle(int input) const
 {
-    gIoController->ResetOutputs();
-    if (gSystemParam->cutEjectorOnClamp)
-        gIoController->SetOutput(1, 1);
-    gIoController->SendOutputs();
-    displayState = 0;
-    for (int& left : reCheckLeft)
-        left = 0;
-    reCheckPending = 0;
-    ResetRun();
-    runState = 1;
-    if (indexButton && indexButton->startStopButton)
-        indexButton->startStopButton->setText(LangText(127));
+    const SystemParam& p = *gSystemParam;
+    switch (p.machineType) {
+    case 2:
+        return (input == 0 && p.moldSide != 1) || (input == 3 && p.moldSide != 0);
+    case 4:
+        return input == 0 && forcedTrigInput == -1 && pendingCameras[std::max(gDetectStepCount - 1, 0)] == 0;
+    default:
+        return input == 0;
+    }
 }
 
-void MoJuWizard::StopDetect()
+void MoJuWizard::InputLoop()
 {
-    gIoController->ResetOutputs();
-    if (gSystemParam->noClampWhenStopped == 1)
-        gIoController->SetOutput(0, 1);
-    gIoController->SendOutputs();
-    for (QTimer* timer : stepTimers)
-        if (timer)
-            timer->stop();
-    runState = 3;
-    if (indexButton && indexButton->startStopButton)
-        indexButton->startStopButton->setText(LangText(136));
+    const SystemParam& p = *gSystemParam;
+    for (int i = 0; i < 8; ++i) {
+        bool edge = false;
+        if (gIoController->InputEdge(i)) {
+            inputSettleTimers[i]->stop();
+            if (p.debounceTime != 0)
+                inputSettleTimers[i]->start(p.debounceTime * 100);
+            else
+                edge = true;
+        }
+        const bool triggered = edge || inputLatch[i] || forcedTrigInput == i || simTrigInput == i;
+        if (!triggered)
+            continue;
+        inputLatch[i] = false;
+        simTrigInput = -1;
+
+        if (StartsCycle(i))
+            CycleStart(i);
+
+        if (p.machineType == 4) {
+            const int result = MultiSequence(i);
+            if (result < 0)
+                break;  // out of sequence: the tick ends
+            if (result == 0)
+                continue;
+            if (StepLoop(i))
+                break;
+            continue;
+        }
+        if (pendingCameras[1] == 0)
+            continue;
+        if (p.machineType == 1) {
+            if (i == 2 && p.moldSide != 1) {
+                leftMoldActive = 1;
+                RestartMouldGroup();
+            } else if (i == 3 && p.moldSide != 0) {
+                leftMoldActive = 0;
+                RestartMouldGroup();
+            }
+        } else if ((p.machineType == 0 || p.machineType == 3) && i == 2 && p.semiAuto) {
+            RestartMouldGroup();
+        } else if (p.machineType == 2 && i == 2) {
+            RestartMouldGroup();
+        }
+        if (StepLoop(i))
+            break;
+    }
+    forcedTrigInput = -1;
+    update();
+}
+
+void MoJuWizard::RestartMouldGroup()
+{
+    const SystemParam& p = *gSystemParam;
+    pendingCameras[1] = 0;
+    const bool twoMoulds = TwoMoulds(p.machineType);
+    for (int c = 0; c < std::min(gCameraCount, 8); ++c) {
+        if (CammerWidget* view = View(c))
+            for (bool& cleared : view->stepCleared)
+                cleared = false;
+        if (p.stepEnabled[1] || (twoMoulds && p.stepEnabled[3]))
+            pendingCameras[1] |= 1 << c;
+    }
+    if (!p.okNgPulse) {
+        if (p.preCut == 0)
+            SetOutput(0, 1);
+        SendOutputs();
+    }
+}
+
+bool MoJuWizard::StepLoop(int input)
+{
+    const SystemParam& p = *gSystemParam;
+    const bool twoMoulds = TwoMoulds(p.machineType);
+    const int n = twoMoulds ? 2 : std::min(gDetectStepCount, 8);
+    bool started = false;
+    for (int j = 0; j < n; ++j) {
+        const int idx = twoMoulds && leftMoldActive == 0 ? j + 2 : j;
+        if (!p.stepEnabled[idx] || stepTimers[j]->isActive())
+            continue;
+        bool match = false;
+        switch (p.machineType) {
+        case 1:
+            match = p.stepTrigInput[j] == 255 ? (input == 2 || input == 3) : p.stepTrigInput[j] == input;
+            break;
+        case 2:
+            match = p.stepTrigInput[j] == 255 ? (input == 0 || input == 3) : p.stepTrigInput[j] == input;
+            break;
+        case 4:
+            match = p.stepTrigInput[j] == input && pendingCameras[j] != 0 && !started;
+            if (match) {
+                multiStep = j;
+                gStepDelayAccum = p.trigInDelay[j];
+            }
+            break;
+        default:
+            if (p.stepTrigInput[j] == input) {
+                match = true;
+            } else if (forceStep == j) {
+                forceStep = -1;
+                gStepDelayAccum = 0;
+                match = true;
+            }
+            break;
+        }
+        if (!match)
+            continue;
+        started = true;
+        int delay = p.trigInDelay[j];
+        if ((p.machineType == 0 || p.machineType == 3) && j > 0 && !p.semiAuto && p.prodDetectEnabled)
+            delay += gStepDelayAccum;
+        gStepDelayAccum = delay;
+        if (delay > 0) {
+            stepRemaining[j] = static_cast<float>(delay) / 10.0f;
+            stepTimers[j]->start(100);
+            stepProgress = 1;
+        } else {
+            // The views keep the step's result rather than this tick's frames.
+            for (bool& fresh : newFrame)
+                fresh = false;
+            stepRemaining[j] = 0;
+            TimerUp(j);
+            if (runState == 3 || p.machineType == 4)
+                return true;
+        }
+    }
+    return false;
+}
+
+void MoJuWizard::CycleStart(int input)
+{
+    const SystemParam& p = *gSystemParam;
+    const int now = TenthsOfSecondNow();
+    cycleTime = now - lastCycleStart;
+    lastCycleStart = now;
+    if (inCheckShown) {
+        inCheckShown = false;
+        gWarnBox->hide();
+    } else if (p.inputTimeout > 0) {
+        inCheckTimer->start(p.inputTimeout * 1000);
+    }
+
+    for (int& pending : pendingCameras)
+        pending = 0;
+    reCheckLeft[0] = 0;
+    for (bool& hit : ngOutputHit)
+        hit = false;
+    gSafetyDoorOpened = false;
+    reCheckLeft[1] = p.okNgPulse ? 0 : p.reCheckCount;
+    if (p.machineType == 4)
+        for (int s = 1; s < 8; ++s)
+            reCheckLeft[s] = 0;
+
+    for (int c = 0; c < std::min(gCameraCount, 8); ++c) {
+        CammerWidget* view = View(c);
+        for (int s = 0; s < std::min(gDetectStepCount, 8); ++s) {
+            if (p.stepEnabled[s])
+                pendingCameras[StepGroup(s)] |= 1 << c;
+            if (view)
+                view->stepCleared[s] = false;
+            resultCode[c][s] = 1;
+        }
+    }
+
+    if (!p.okNgPulse && p.machineType != 4) {
+        if (!p.preCut && !p.cutClampOnMoldAlarm)
+            SetOutput(0, 1);
+        if (pendingCameras[0] != 0) {
+            if (p.ejectorPulseOnNg || p.cutEjectorOnProdAlarm) {
+                SetOutput(1, 0);
+                for (int o = 4; o <= 7; ++o)
+                    SetOutput(o, 0);
+            } else if (!p.noEjectorCtrlInProd) {
+                SetOutput(1, 1);
+            }
+        }
+        SendOutputs();
+    }
+    if (p.machineType == 2)
+        leftMoldActive = input == 0 ? 1 : 0;
+}
+
+int MoJuWizard::MultiSequence(int input)
+{
+    const SystemParam& p = *gSystemParam;
+    const int last = std::max(gDetectStepCount - 1, 0);
+    if (forcedTrigInput == -1) {
+        int k = multiStep + 1;
+        while (k < 8 && p.stepTrigInput[k] == -1)
+            ++k;
+        if (k < gDetectStepCount && k != 0 && p.stepTrigInput[k] != input)
+            return -1;
+    }
+    if (pendingCameras[last] == 0 || input > gDetectStepCount)
+        return 0;
+    int k = multiStep;
+    for (int tries = 0; tries < gDetectStepCount; ++tries) {
+        k = (k + 1) % gDetectStepCount;
+        if (p.activeStepIoRow[k] != -1)
+            break;
+    }
+    const int row = p.activeStepIoRow[k];
+    if (!(row == p.activeStepIoRow[multiStep] && !(input == 0 && multiStep == last))) {
+        const int mode = row >= 0 && row < 8 ? p.rowCutMode[row] : 2;
+        if (mode != 2) {
+            for (int s = k; s <= last; ++s) {
+                if (p.activeStepIoRow[s] == -1 || (mode == 1 && p.activeStepIoRow[s] != row))
+                    continue;
+                if (s == 0 && !p.prodDetectEnabled)
+                    continue;
+                SetOutput(StepOutputBit(s), 1);
+            }
+        }
+    }
+    multiStep = k;
+    return 1;
 }
 
 void MoJuWizard::TimerUp(int step)
 {
-    if (step >= 0 && step < 8 && stepTimers[step])
-        stepTimers[step]->stop();
+    if (step < 0 || step >= 8)
+        return;
+    const SystemParam& p = *gSystemParam;
+    if (step == HoldingStep() && p.preCut >= 1 && p.preCut <= 99 && !p.okNgPulse
+        && p.preCut + 0.01 >= 10.0 * stepRemaining[step]) {
+        SetOutput(0, 1);
+        SendOutputs();
+    }
+    if (stepRemaining[step] > 0.11f) {
+        stepRemaining[step] -= 0.1f;
+        const bool small = gShowW < 1024;
+        const QRect area = small ? QRect(270, 5, 40, 18) : QRect(520, 5, 130, 36);
+        for (int c = 0; c < std::min(gCameraCount, 8); ++c)
+            if (CammerWidget* view = View(c))
+                view->update(static_cast<int>(area.x() * view->viewToScreenX),
+                             static_cast<int>(area.y() * view->viewToScreenY),
+                             static_cast<int>(area.width() * view->viewToScreenX),
+                             static_cast<int>(area.height() * view->viewToScreenY));
+        return;
+    }
+    stepTimers[step]->stop();
+    RunStepOnAllCameras(step);
+    bool allOk = true;
+    for (int c = 0; c < std::min(gCameraCount, 8); ++c)
+        if (CammerWidget* view = View(c))
+            allOk = allOk && view->cameraOk;
+    CheckNG();
+    if (currentStep < 0 || currentStep >= 8 || reCheckLeft[currentStep] == 0) {
+        if (!gNetClient)
+            gNetClient = new CLS_NETMN;
+        gNetClient->SendDetectOnceInfo(allOk);
+    }
+    stepProgress = 2;
+
+    if (displayState != 2 && step == HoldingStep() && allOk && !reCheckPending && p.templateAutoUpdate
+        && p.machineType == 3) {
+        gTemplateUpdated = 1;
+        for (int c = 0; c < std::min(gCameraCount, 8); ++c)
+            if (CammerWidget* view = View(c))
+                view->SaveReTrainImage(1);
+    }
 }
 
 void MoJuWizard::LatchInput(int n)
@@ -130,37 +605,179 @@ void MoJuWizard::TimerUp5() { TimerUp(5); }
 void MoJuWizard::TimerUp6() { TimerUp(6); }
 void MoJuWizard::TimerUp7() { TimerUp(7); }
 
+// ---- start, stop, manual triggers ---------------------------------------
+
+void MoJuWizard::SetOutput(int index, int value)
+{
+    if (gIoController)
+        gIoController->SetOutput(index, value);
+}
+
+void MoJuWizard::SendOutputs()
+{
+    if (gIoController)
+        gIoController->SendOutputs();
+}
+
+void MoJuWizard::ClearStepCleared()
+{
+    for (int c = 0; c < std::min(gCameraCount, 8); ++c)
+        if (CammerWidget* view = View(c))
+            for (bool& cleared : view->stepCleared)
+                cleared = false;
+}
+
+void MoJuWizard::ResetRun()
+{
+    for (int slot = 0; slot < std::min(gCameraCount, 8); ++slot) {
+        CammerWidget* view = View(slot);
+        if (!view)
+            continue;
+        view->cameraOk = true;
+        for (int s = 0; s < std::min(gDetectStepCount, 8); ++s) {
+            for (int r = 0; r < kMaxRois; ++r) {
+                view->roiOk[s][r] = true;
+                view->roiValue[s][r] = 0;
+            }
+        }
+    }
+    for (int s = 0; s < std::min(gDetectStepCount, 8); ++s)
+        stepRemaining[s] = 0;
+}
+
+void MoJuWizard::StartDetect()
+{
+    gIoController->ResetOutputs();
+    if (gSystemParam->cutEjectorOnClamp)
+        gIoController->SetOutput(1, 1);
+    gIoController->SendOutputs();
+    displayState = 0;
+    for (int& left : reCheckLeft)
+        left = 0;
+    reCheckPending = 0;
+    ResetRun();
+    runState = 1;
+    if (indexButton && indexButton->startStopButton)
+        indexButton->startStopButton->setText(LangText(127));
+}
+
+void MoJuWizard::SetStopDetect()
+{
+    const SystemParam& p = *gSystemParam;
+    if (p.machineType == 0 || p.machineType == 3)
+        pendingCameras[currentStep != 0 ? 1 : 0] = 0;
+    else if (TwoMoulds(p.machineType))
+        pendingCameras[currentStep & 1] = 0;
+    for (int s = 0; s < 8; ++s) {
+        if (stepTimers[s] && stepTimers[s]->isActive()) {
+            stepTimers[s]->stop();
+            stepRemaining[s] = 0;
+        }
+    }
+    runState = 3;
+}
+
+void MoJuWizard::StopDetect()
+{
+    const SystemParam& p = *gSystemParam;
+    gIoController->ResetOutputs();
+    if (p.noClampWhenStopped == 1)
+        gIoController->SetOutput(0, 1);
+    gIoController->SendOutputs();
+    if (p.machineType == 4) {
+        for (int& pending : pendingCameras)
+            pending = 0;
+        currentStep = multiStep = std::max(gDetectStepCount - 1, 0);
+    }
+    SetStopDetect();
+    if (indexButton && indexButton->startStopButton)
+        indexButton->startStopButton->setText(LangText(136));
+}
+
+bool MoJuWizard::EditingScreenShown() const
+{
+    return (wizardParaWidget && wizardParaWidget->isVisible()) || (drawRoiWidget && drawRoiWidget->isVisible());
+}
+
+void MoJuWizard::SlotStartStop()
+{
+    if (EditingScreenShown())
+        return;
+    if (runState == 3) {
+        StartDetect();
+        if (gSystemParam->cutClampAfterMoldOk && gSystemParam->clampPulse > 0) {
+            SetOutput(0, 1);
+            SendOutputs();
+        }
+        InsertRecord(LangText(142));
+        SetLedBit(4, 1);
+    } else {
+        if (CheckPassword() == 0)
+            return;
+        gChooseBox->setText(LangText(140));
+        if (gChooseBox->exec() == QDialog::Accepted && !EditingScreenShown()) {
+            StopDetect();
+            InsertRecord(LangText(141));
+            SetLedBit(4, 0);
+        }
+    }
+    update();
+}
+
 void MoJuWizard::InCheck()
 {
+    SetOutput(0, 1);
+    SendOutputs();
     inCheckTimer->stop();
+    InsertRecord(LangText(335));
+    gWarnBox->setText(LangText(335));
+    gWarnBox->show();
+    inCheckShown = true;
 }
 
-void MoJuWizard::TimerShow()
+void MoJuWizard::SlotManualTrig(int step)
 {
-    showTimer->stop();
-}
-
-void MoJuWizard::OutTimerOutNG()
-{
-    ngPulseTimer->stop();
-}
-
-void MoJuWizard::OutTimerNotAllowClose()
-{
-    clampPulseTimer->stop();
-}
-
-void MoJuWizard::OutTimerNotAllowThimble()
-{
-    ejectorPulseTimer->stop();
-}
-
-void MoJuWizard::SlotFPS()
-{
-    for (int c = 0; c < std::min(gCameraCount, 8); ++c) {
-        cameraFps[c] = framesTaken[c] - framesPrev[c];
-        framesPrev[c] = framesTaken[c];
+    if (EditingScreenShown())
+        return;
+    if (step == 0 && !gSystemParam->prodDetectEnabled) {
+        gWarnBox->setText(LangText(145));
+        gWarnBox->exec();
+        return;
     }
+    manualTrigStep = step;
+    ClearStepCleared();
+    if (!gNoCameraDemoMode)
+        return;
+    const bool alone = showCamera < gCameraCount;
+    const int camera = alone ? showCamera : 0;
+    const int folder = alone ? 10 * showCamera + 15 : 15;
+    const QImage picture(QStringLiteral("cammer%1/template%2.bmp").arg(folder).arg(gDemoImageIndex));
+    CammerWidget* view = View(camera);
+    if (view && !picture.isNull() && picture.width() == view->imageWidth && picture.height() == view->imageHeight
+        && view->grabBuffer) {
+        const bool colour = view->frameBytes >= 4 * view->pixelCount;
+        const QImage frame = picture.convertToFormat(colour ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
+        const int rowBytes = colour ? 4 * view->imageWidth : view->imageWidth;
+        for (int y = 0; y < view->imageHeight; ++y)
+            std::memcpy(view->grabBuffer + static_cast<size_t>(y) * rowBytes, frame.constScanLine(y),
+                        static_cast<size_t>(rowBytes));
+    }
+    gDemoImageIndex = gDemoImageIndex >= 14 ? 0 : gDemoImageIndex + 1;
+}
+
+void MoJuWizard::SlotManualTrig0()
+{
+    SlotManualTrig(0);
+}
+
+void MoJuWizard::SlotManualTrig1()
+{
+    SlotManualTrig(1);
+}
+
+void MoJuWizard::SlotMuliManualTrig()
+{
+    SlotManualTrig(indexButton ? indexButton->CurrentStep() : 0);
 }
 
 void MoJuWizard::TimerLCD()
@@ -168,9 +785,3 @@ void MoJuWizard::TimerLCD()
     lcdTimer->stop();
     SetBacklight(false);
 }
-
-void MoJuWizard::SlotStartStop() {}
-void MoJuWizard::SlotReTrain() {}
-void MoJuWizard::SlotManualTrig0() {}
-void MoJuWizard::SlotManualTrig1() {}
-void MoJuWizard::SlotMuliManualTrig() {}

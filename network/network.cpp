@@ -2,7 +2,10 @@
 
 #include "commandrunner.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QJsonArray>
+#include <QMap>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
@@ -92,6 +95,84 @@ void CLS_NETMN::SendRecordOperate(const QJsonObject& record)
     const QJsonObject body = CopiedKeys(record, {"recordtime", "recordpassword", "remarks"});
     QMutexLocker lock(&pendingLock);
     pendingRequests.append({QStringLiteral("/inline/bymain/recordoperate"), body});
+}
+
+void CLS_NETMN::SendAlarmStart(int step)
+{
+    if (LinkState() != 1)
+        return;
+    QString uuid;
+    QFile file(QStringLiteral("/proc/sys/kernel/random/uuid"));
+    if (file.open(QIODevice::ReadOnly))
+        uuid = QString::fromLatin1(file.readAll()).remove(QLatin1Char('\n'));
+    else
+        uuid = QString::number(QDateTime::currentMSecsSinceEpoch());
+    {
+        QMutexLocker lock(&alarmUuidLock);
+        alarmUuid = uuid;
+    }
+    clearMethod.clear();
+    alarmState = 1;
+    QMutexLocker lock(&pendingLock);
+    pendingRequests.append({QStringLiteral("/inline/bymain/alarm_starttiming"),
+                            QJsonObject{{"alarm_detect", step}, {"uuid", uuid}}});
+}
+
+void CLS_NETMN::AppendClearRemark(int camera, int code)
+{
+    if (LinkState() != 1) {
+        clearMethod.clear();
+        return;
+    }
+    static const char* const kRemarks[] = {"不检测此模解除", "添加为模板解除", "重新检测切换到模腔检测",
+                                           "进行重检检测", "重检检测OK"};
+    const QString how = code >= 4 && code <= 8 ? QString::fromUtf8(kRemarks[code - 4]) : QStringLiteral("unknow");
+    clearMethod += QStringLiteral(" 相机%1:").arg(camera + 1) + how;
+}
+
+void CLS_NETMN::SendAlarmFinish()
+{
+    if (LinkState() != 1 || alarmState != 2)
+        return;
+    alarmState = 0;
+    QString uuid;
+    {
+        QMutexLocker lock(&alarmUuidLock);
+        uuid = alarmUuid;
+    }
+    QMutexLocker lock(&pendingLock);
+    pendingRequests.append({QStringLiteral("/inline/bymain/alarm_finishtiming"),
+                            QJsonObject{{"clear_method", clearMethod}, {"uuid", uuid}}});
+}
+
+void CLS_NETMN::SendDetectOnceInfo(bool result)
+{
+    if (LinkState() < 0) {
+        roiResults.clear();
+        return;
+    }
+    if (LinkState() != 1)
+        return;
+    QMap<QString, QJsonArray> groups;
+    for (const RoiResultRecord& r : qAsConst(roiResults))
+        groups[QStringLiteral("%1;%2").arg(r.camera).arg(r.detect)].append(
+            QJsonObject{{"roi_id", r.roiId},
+                        {"algorithm_type", r.algorithmType},
+                        {"algorithm_result", r.algorithmResult},
+                        {"algorithm_premin", r.algorithmPremin},
+                        {"algorithm_premax", r.algorithmPremax},
+                        {"is_alarm", r.okFlag}});
+    QJsonArray detail;
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
+        const QStringList parts = it.key().split(QLatin1Char(';'));
+        detail.append(QJsonObject{{"camera", parts.value(0).toInt()},
+                                  {"detect", parts.value(1).toInt()},
+                                  {"roi_detail", it.value()}});
+    }
+    roiResults.clear();
+    QMutexLocker lock(&pendingLock);
+    pendingRequests.append(
+        {QStringLiteral("/inline/bymain/detectonceinfo"), QJsonObject{{"result", result}, {"detect_detail", detail}}});
 }
 
 int CLS_NETMN::PendingRequestCount() const

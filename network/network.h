@@ -45,6 +45,21 @@ public:
     // otherwise.
     void SendRecordOperate(const QJsonObject& record);
 
+    // The cycle's event reports; each is dropped unless LinkState() is 1.
+    // An NG alarm of `step` starts: a new alarm identifier.
+    void SendAlarmStart(int step);
+    // How camera `camera` (from 0) had its alarm cleared, by result code.
+    void AppendClearRemark(int camera, int code);
+    // The end of a cleared alarm (alarmState 2).
+    void SendAlarmFinish();
+    // The end of a detection step with the per-ROI results collected since
+    // the last report; the results are emptied.
+    void SendDetectOnceInfo(bool result);
+    // 0 no alarm, 1 alarm start reported, 2 cleared and its end not yet
+    // reported. GUI thread.
+    int alarmState = 0;
+    QString clearMethod;
+
     // A request waiting for the link to send it.
     struct PendingRequest {
         QString path;

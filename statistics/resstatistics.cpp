@@ -5,3 +5,5 @@ ResStatistics* gResStatistics = nullptr;
 ResStatistics::ResStatistics() = default;
 
 void ResStatistics::CheckDayChange() {}
+
+void ResStatistics::AddResult(int, int, int, int) {}

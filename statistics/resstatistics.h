@@ -9,6 +9,8 @@ class ResStatistics : public QObject {
 public:
     ResStatistics();
     void CheckDayChange();
+    // One result of camera `camera` in `step` at hour `hour`; not kept yet.
+    void AddResult(int hour, int ok, int camera, int step);
 };
 
 // Made by the main window at start when statistics are on; null otherwise.
