@@ -173,6 +173,9 @@ public:
     // Tests only: the clock of the day check (null restores the real one).
     static void SetClockForTest(std::function<QDateTime()> now);
     static QDateTime Now();
+    // Tests only: every camera's verdict of a step comes from here instead
+    // of its detection engine (null restores the engines).
+    static void SetVerdictForTest(std::function<bool(int slot, int step)> verdict);
 
 public slots:
     void OnNumberInputDestroyed();

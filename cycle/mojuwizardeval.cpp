@@ -44,6 +44,8 @@ int gLedBlink = 0;
 
 namespace {
 
+std::function<bool(int, int)> gVerdictForTest;
+
 bool TwoMoulds(int type)
 {
     return type == 1 || type == 2;
@@ -196,12 +198,22 @@ void MoJuWizard::FinishRun(int c, int s)
         view->update();
 }
 
+void MoJuWizard::SetVerdictForTest(std::function<bool(int slot, int step)> verdict)
+{
+    gVerdictForTest = std::move(verdict);
+}
+
 void MoJuWizard::RunAlgorithm(int c, int step)
 {
     int s = step;
     if (!PrepareRun(c, s))
         return;
     CammerWidget* view = View(c);
+    if (gVerdictForTest) {
+        view->cameraOk = gVerdictForTest(c, s);
+        FinishRun(c, s);
+        return;
+    }
     view->detector->RegisterImage(s);
     view->detector->LocateTarget(s);
     view->detector->Detect(s);
@@ -223,10 +235,18 @@ void MoJuWizard::RunStepOnAllCameras(int step)
         int s = step;
         if (!PrepareRun(c, s))
             continue;
-        runs.push_back({c, s, View(c)->detector->PrepareDetect(s), &detectOutcomes[c]});
+        runs.push_back({c, s, gVerdictForTest ? DetectJob() : View(c)->detector->PrepareDetect(s), &detectOutcomes[c]});
     }
     if (runs.empty())
         return;
+    if (gVerdictForTest) {
+        for (Run& run : runs) {
+            currentStep = run.step;
+            View(run.camera)->cameraOk = gVerdictForTest(run.camera, run.step);
+            FinishRun(run.camera, run.step);
+        }
+        return;
+    }
 
     if (runs.size() == 1 || !parallelDetection) {
         for (Run& run : runs)

@@ -1,0 +1,354 @@
+#include "mainwindowfixture.h"
+
+#include "cammerwidget.h"
+#include "globals.h"
+#include "iocontroller.h"
+#include "panellamps.h"
+#include "resultimages.h"
+#include "systemparam.h"
+#include "uilayout.h"
+
+#include <QMutexLocker>
+#include <QSqlDatabase>
+#include <QTimer>
+
+#include <map>
+
+namespace {
+
+// The main window with its two demo views, driven tick by tick: the test
+// sets the board's inputs, calls the tick and the 100 ms countdown ticks
+// itself and decides every camera's verdict. No timer fires on its own.
+class CycleTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        Build();
+        window->runTimer->stop();
+        window->fpsTimer->stop();
+        window->dateTimer->stop();
+        MoJuWizard::SetVerdictForTest([this](int slot, int step) {
+            if (slot == 0)
+                ++runs[step];
+            auto it = verdicts.find({slot, step});
+            return it == verdicts.end() || it->second;
+        });
+        p = gSystemParam;
+        for (int& delay : p->trigInDelay)
+            delay = 0;
+        p->debounceTime = 0;
+        p->reCheckCount = 0;
+        Plan();
+    }
+    void TearDown() override
+    {
+        MoJuWizard::SetVerdictForTest(nullptr);
+        MainWindowTest::TearDown();
+    }
+    void Plan()
+    {
+        p->BuildStepPlan();
+        window->manualTrigStep = gDetectStepCount;
+    }
+    void SetInput(int i, bool on)
+    {
+        QMutexLocker lock(gIoMutex);
+        gIoInputs = on ? gIoInputs | (1u << i) : gIoInputs & ~(1u << i);
+    }
+    void Tick()
+    {
+        window->Run();
+        window->runTimer->stop();
+    }
+    // A rising edge on input i, seen by one tick.
+    void Edge(int i)
+    {
+        SetInput(i, false);
+        Tick();
+        SetInput(i, true);
+        Tick();
+    }
+    // Countdown ticks of step j until it runs; the number of ticks taken.
+    int CountDown(int j, int limit = 100)
+    {
+        const int before = runs[j];
+        for (int t = 1; t <= limit; ++t) {
+            window->TimerUp(j);
+            if (runs[j] != before)
+                return t;
+        }
+        return -1;
+    }
+    // The logical level of an output (1 = active), whatever its polarity.
+    int Out(int output) const
+    {
+        return gIoController->GetBit(1, output) ^ (gSystemParam->outputInitState[output] == 1 ? 1 : 0);
+    }
+    static int Lamp(int bit) { return (gLedBits >> bit) & 1; }
+    void NgOn(int step, bool ng = true)
+    {
+        for (int c = 0; c < 2; ++c)
+            verdicts[{c, step}] = !ng;
+    }
+
+    SystemParam* p = nullptr;
+    std::map<std::pair<int, int>, bool> verdicts;
+    std::map<int, int> runs;
+};
+
+TEST_F(CycleTest, StepDelaysCountDownInTenthsFromMouldOpen)
+{
+    struct Case {
+        int prodOn;
+        int productTicks;  // -1: the step never runs
+        int mouldTicks;
+    };
+    for (const Case& c : {Case{1, 10, 30}, Case{0, -1, 20}}) {
+        SCOPED_TRACE(c.prodOn);
+        p->prodDetectEnabled = c.prodOn;
+        p->trigInDelay[0] = 10;
+        p->trigInDelay[1] = 20;
+        Plan();
+        runs.clear();
+        Edge(0);
+        ASSERT_EQ(window->stepTimers[1]->isActive(), true);
+        EXPECT_EQ(window->stepTimers[0]->isActive(), c.productTicks > 0);
+        if (c.productTicks > 0)
+            EXPECT_EQ(CountDown(0), c.productTicks);
+        EXPECT_EQ(CountDown(1), c.mouldTicks);
+        EXPECT_EQ(runs[0], c.productTicks > 0 ? 1 : 0);
+        window->TimerShow();
+    }
+}
+
+TEST_F(CycleTest, NoInputIsReadWhileAStepCountsDown)
+{
+    p->trigInDelay[1] = 10;
+    Plan();
+    Edge(0);
+    ASSERT_TRUE(window->stepTimers[1]->isActive());
+    now = now.addSecs(5);
+    const int start = window->lastCycleStart;
+    Edge(0);  // a second mould open during the countdown
+    EXPECT_EQ(window->lastCycleStart, start);
+    CountDown(1);
+    EXPECT_EQ(runs[1], 1);
+}
+
+TEST_F(CycleTest, ADebouncedEdgeCountsOnlyIfTheInputIsStillActive)
+{
+    p->debounceTime = 5;
+    Plan();
+    for (bool stillOn : {false, true}) {
+        SCOPED_TRACE(stillOn);
+        runs.clear();
+        Edge(0);
+        EXPECT_TRUE(window->inputSettleTimers[0]->isActive());
+        EXPECT_EQ(window->inputSettleTimers[0]->interval(), 500);
+        EXPECT_EQ(runs[1], 0);
+        SetInput(0, stillOn);
+        Tick();
+        window->TimerCheckInput0();
+        Tick();
+        EXPECT_EQ(runs[1], stillOn ? 1 : 0);
+        window->TimerShow();
+        window->TimerShow();
+    }
+}
+
+struct OutputCase {
+    const char* name;
+    std::function<void(SystemParam&)> settings;
+    int ngStep;  // -1 all OK
+    int afterStep;  // outputs read after this step ran
+    int clamp, ejector, alarm;
+    int lamp6, lamp7;
+    int displayState;
+};
+
+class OutputTest : public CycleTest, public ::testing::WithParamInterface<OutputCase> {};
+
+TEST_P(OutputTest, InterlocksAlarmAndLampsFollowTheResult)
+{
+    const OutputCase& c = GetParam();
+    if (c.settings)
+        c.settings(*p);
+    p->trigInDelay[1] = 5;  // the mould step runs after the product step
+    Plan();
+    if (c.ngStep >= 0)
+        NgOn(c.ngStep);
+    Edge(0);
+    if (c.afterStep == 1 && window->displayState != 2) {
+        window->TimerShow();
+        CountDown(1);
+    }
+    EXPECT_EQ(Out(0), c.clamp);
+    EXPECT_EQ(Out(1), c.ejector);
+    EXPECT_EQ(Out(2), c.alarm);
+    EXPECT_EQ(Lamp(6), c.lamp6);
+    EXPECT_EQ(Lamp(7), c.lamp7);
+    EXPECT_EQ(window->displayState, c.displayState);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputTest,
+    ::testing::Values(
+        OutputCase{"ProductOkReleasesTheEjector", nullptr, -1, 0, 1, 0, 0, 1, 0, 1},
+        OutputCase{"MouldOkReleasesTheClamp", nullptr, -1, 1, 0, 0, 0, 1, 0, 1},
+        OutputCase{"ProductNgHoldsBothAndAlarms", nullptr, 0, 0, 1, 1, 1, 0, 1, 2},
+        OutputCase{"MouldNgHoldsTheClampAndAlarms", nullptr, 1, 1, 1, 0, 1, 0, 1, 2},
+        OutputCase{"PulseModeNgPulsesAndGoesOn", [](SystemParam& s) { s.okNgPulse = 1; }, 0, 0, 1, 0, 1, 0, 1, 1},
+        OutputCase{"PulseModeOkPulsesOutputOne", [](SystemParam& s) { s.okNgPulse = 1; }, -1, 0, 0, 1, 0, 1, 0, 1},
+        OutputCase{"EjectorPulseOnProductNgRaisesNoAlarm", [](SystemParam& s) { s.ejectorPulseOnNg = 1; }, 0, 0, 1, 1,
+                   0, 1, 0, 1},
+        OutputCase{"ClampNotHeldFromMouldOpenWithCutOnMouldAlarm",
+                   [](SystemParam& s) { s.cutClampOnMoldAlarm = 1; }, -1, 0, 0, 0, 0, 1, 0, 1}),
+    [](const ::testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CycleTest, TwoReChecksThenOneAlarmForThreeMouldNgs)
+{
+    for (int preCut : {0, 5}) {
+        SCOPED_TRACE(preCut);
+        window->StartDetect();
+        p->reCheckCount = 2;
+        p->preCut = preCut;
+        Plan();
+        NgOn(1);
+        runs.clear();
+        const int recordsBefore = Remarks(work.filePath("RECORD.db")).size();
+        Edge(0);
+        EXPECT_EQ(runs[1], 1);
+        EXPECT_EQ(window->reCheckPending, 1);
+        EXPECT_EQ(window->displayState, 1);  // the product result only
+        // With pre-cut an NG with re-checks left does not hold the clamp
+        // itself.
+        window->SetOutput(0, 0);
+        window->SendOutputs();
+        Tick();
+        EXPECT_EQ(runs[1], 2);
+        EXPECT_EQ(window->reCheckLeft[1], 1);
+        EXPECT_EQ(Out(0), preCut ? 0 : 1);
+        EXPECT_EQ(Out(2), 0);
+        Tick();
+        EXPECT_EQ(runs[1], 3);
+        EXPECT_EQ(window->displayState, 2);
+        EXPECT_EQ(window->runState, 3);
+        EXPECT_EQ(Out(0), 1);
+        EXPECT_EQ(Out(2), 1);
+        const QStringList records = Remarks(work.filePath("RECORD.db"));
+        EXPECT_EQ(records.mid(recordsBefore), QStringList{LangText(151).arg(1) + LangText(151).arg(2).chopped(1) + LangText(152)});
+        Tick();  // the alarm waits for its clearing
+        EXPECT_EQ(runs[1], 3);
+    }
+}
+
+TEST_F(CycleTest, AnAutomaticReCheckWaitsForAFrameTakenAfterTheNg)
+{
+    p->reCheckCount = 1;
+    Plan();
+    NgOn(1);
+    window->cameraFps[0] = 10;  // a camera that delivers frames
+    Edge(0);
+    ASSERT_EQ(window->reCheckPending, 1);
+    Tick();
+    EXPECT_EQ(runs[1], 1) << "judged again on the NG frame";
+    window->framesTaken[0] += 1;
+    Tick();
+    EXPECT_EQ(runs[1], 2);
+}
+
+TEST_F(CycleTest, AClearedProductAlarmLetsTheMouldStepFollowWithoutAnInput)
+{
+    p->trigInDelay[1] = 5;
+    Plan();
+    NgOn(0);
+    Edge(0);
+    ASSERT_EQ(window->displayState, 2);
+    NgOn(0, false);
+    window->ReCheck();  // it passes
+    EXPECT_EQ(window->displayState, 1);  // the OK result is shown
+    EXPECT_EQ(window->runState, 1);
+    EXPECT_EQ(Out(2), 0);
+    EXPECT_EQ(Out(1), 0);
+    // The next tick starts the mould step with its own delay.
+    Tick();
+    EXPECT_TRUE(window->stepTimers[1]->isActive());
+    EXPECT_EQ(window->forceStep, -1);
+    EXPECT_EQ(CountDown(1), 5);
+}
+
+TEST_F(CycleTest, StoppingKeepsTheClampWhenAskedAndTheManualTriggerRunsAtOnce)
+{
+    p->noClampWhenStopped = 1;
+    window->StopDetect();
+    EXPECT_EQ(window->runState, 3);
+    EXPECT_EQ(Out(0), 1);
+    window->StartDetect();
+    EXPECT_EQ(Out(0), 0);
+
+    NgOn(1);
+    window->SlotManualTrig1();
+    Tick();
+    EXPECT_EQ(runs[1], 1);
+    EXPECT_EQ(window->displayState, 2);
+    EXPECT_EQ(Out(0), 1);
+}
+
+TEST_F(CycleTest, TheInputTimeOutHoldsTheClampAndTheNextCycleStartHidesIt)
+{
+    p->inputTimeout = 30;
+    Plan();
+    Edge(0);
+    EXPECT_TRUE(window->inCheckTimer->isActive());
+    window->TimerShow();
+    window->TimerShow();
+    window->InCheck();
+    EXPECT_EQ(Out(0), 1);
+    EXPECT_TRUE(window->inCheckShown);
+    EXPECT_EQ(Remarks(work.filePath("RECORD.db")).last(), LangText(335));
+    Edge(0);
+    EXPECT_FALSE(window->inCheckShown);
+    EXPECT_FALSE(window->inCheckTimer->isActive());
+    window->TimerShow();
+    window->TimerShow();
+    Edge(0);
+    EXPECT_TRUE(window->inCheckTimer->isActive());
+}
+
+TEST_F(CycleTest, TheRunLampBlinksWhileRunningAndIsSteadyWhenStopped)
+{
+    int seen[2] = {};
+    for (int s = 0; s < 4; ++s) {
+        window->SlotFPS();
+        ++seen[Lamp(5)];
+    }
+    EXPECT_EQ(seen[0], 2);
+    EXPECT_EQ(seen[1], 2);
+    window->StopDetect();
+    for (int s = 0; s < 3; ++s) {
+        window->SlotFPS();
+        EXPECT_EQ(Lamp(5), 1);
+    }
+}
+
+TEST_F(CycleTest, PulseEndsFollowTheRunState)
+{
+    window->SetOutput(0, 0);
+    window->OutTimerNotAllowClose();
+    EXPECT_EQ(Out(0), 1);  // held again after the timed release
+    window->StopDetect();
+    window->SetOutput(0, 0);
+    window->SendOutputs();
+    window->OutTimerNotAllowClose();
+    EXPECT_EQ(Out(0), 0);  // stopped: left as it is
+
+    p->noEjectorCtrlInProd = 1;
+    window->SetOutput(1, 1);
+    window->SetOutput(4, 1);
+    window->OutTimerOutNG();
+    EXPECT_EQ(Out(1), 1);
+    EXPECT_EQ(Out(4), 0);
+}
+
+}  // namespace
