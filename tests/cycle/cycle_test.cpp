@@ -5,6 +5,9 @@
 #include "iocontroller.h"
 #include "panellamps.h"
 #include "resultimages.h"
+#include "roistore.h"
+#include "detectalgorithm.h"
+#include "cameraglobals.h"
 #include "systemparam.h"
 #include "uilayout.h"
 
@@ -13,6 +16,10 @@
 #include <QTimer>
 
 #include <map>
+
+#include <opencv2/imgproc.hpp>
+
+#include <cstring>
 
 namespace {
 
@@ -237,7 +244,7 @@ TEST_F(CycleTest, TwoReChecksThenOneAlarmForThreeMouldNgs)
         EXPECT_EQ(Out(0), 1);
         EXPECT_EQ(Out(2), 1);
         const QStringList records = Remarks(work.filePath("RECORD.db"));
-        EXPECT_EQ(records.mid(recordsBefore), QStringList{LangText(151).arg(1) + LangText(151).arg(2).chopped(1) + LangText(152)});
+        EXPECT_EQ(records.mid(recordsBefore), QStringList{"Camera 1 Camera 2 Alarm"});
         Tick();  // the alarm waits for its clearing
         EXPECT_EQ(runs[1], 3);
     }
@@ -349,6 +356,103 @@ TEST_F(CycleTest, PulseEndsFollowTheRunState)
     window->OutTimerOutNG();
     EXPECT_EQ(Out(1), 1);
     EXPECT_EQ(Out(4), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// What a step leaves behind that the machine and the record see.
+struct StepResult {
+    std::vector<int> verdicts;
+    quint32 outputs = 0;
+    QStringList records;
+    bool operator==(const StepResult& o) const
+    {
+        return verdicts == o.verdicts && outputs == o.outputs && records == o.records;
+    }
+};
+
+int AddRectRoi(CammerWidget* view, int step, const QRect& imageRect, int algorithm)
+{
+    RoiStore* store = view->activeRois;
+    const int r = store->roiCount[step]++;
+    RoiRect& rect = store->rects[step][r];
+    rect.rect = QRect(QPoint(qRound(imageRect.left() * view->roiScaleX), qRound(imageRect.top() * view->roiScaleY)),
+                      QSize(qRound(imageRect.width() * view->roiScaleX), qRound(imageRect.height() * view->roiScaleY)));
+    rect.SetScale(view->roiScaleX, view->roiScaleY);
+    rect.UpdateImageRect();
+    store->shapeType[step][r] = RoiShapeRect;
+    store->algorithm[step][r] = algorithm;
+    view->activeMasks[step][r] = rect.CreateMask();
+    return r;
+}
+
+TEST_F(MainWindowTest, ParallelAndSerialRunsOfAStepLeaveTheSameResults)
+{
+    for (int i = 0; i < 3; ++i)
+        AddCamera(true, "");
+    Build();
+    window->runTimer->stop();
+    window->fpsTimer->stop();
+    ASSERT_EQ(gCameraCount, 3);
+    std::vector<std::vector<unsigned char>> frames;
+    for (int c = 0; c < 3; ++c) {
+        CammerWidget* view = window->View(c);
+        const int w = view->imageWidth;
+        const int h = view->imageHeight;
+        cv::Mat reference(h, w, CV_8UC1);
+        cv::randu(reference, 40, 90);
+        cv::GaussianBlur(reference, reference, cv::Size(9, 9), 3);
+        std::memcpy(view->templateImages[1][0], reference.data, size_t(w) * h);
+        view->activeRois->roiCount[1] = 0;
+        AddRectRoi(view, 1, QRect(80, 60, 240, 200), AlgoDefect);
+        const int white = AddRectRoi(view, 1, QRect(360, 100, 160, 160), AlgoWhiteArea);
+        view->activeRois->minWH[1][white] = 3;
+        view->activeRois->sensitivity[1][white] = 200;
+        view->activeRois->area[1][white] = 50;
+        view->detector->TrainShape(1);
+        view->detector->TrainRegistration(1);
+        view->detector->TrainTemplates(1);
+        cv::Mat frame = reference.clone();
+        if (c == 1)  // a foreign object in the second camera's mould
+            cv::rectangle(frame, cv::Rect(150, 120, 40, 40), cv::Scalar(250), cv::FILLED);
+        frames.emplace_back(frame.data, frame.data + size_t(w) * h);
+    }
+
+    auto runStep = [&](bool parallel) {
+        window->StartDetect();
+        window->parallelDetection = parallel;
+        for (int c = 0; c < 3; ++c) {
+            std::memcpy(window->View(c)->grabBuffer, frames[c].data(), frames[c].size());
+            window->resultCode[c][1] = 1;
+        }
+        window->currentStep = 1;
+        const int before = Remarks(work.filePath("RECORD.db")).size();
+        window->RunStepOnAllCameras(1);
+        window->CheckNG();
+        StepResult result;
+        for (int c = 0; c < 3; ++c) {
+            CammerWidget* view = window->View(c);
+            result.verdicts.push_back(view->cameraOk);
+            for (int r = 0; r < 2; ++r) {
+                result.verdicts.push_back(view->roiOk[1][r]);
+                result.verdicts.push_back(view->roiValue[1][r]);
+            }
+        }
+        result.outputs = gIoController->outputs;
+        result.records = Remarks(work.filePath("RECORD.db")).mid(before);
+        return result;
+    };
+    const StepResult serial = runStep(false);
+    const StepResult parallel = runStep(true);
+    EXPECT_TRUE(serial == parallel) << serial.records.join('|').toStdString() << " / "
+                                    << parallel.records.join('|').toStdString();
+    EXPECT_EQ(serial.verdicts.size(), 15u);
+    // The foreign object is found, and only there.
+    EXPECT_EQ(serial.verdicts[0], 1);
+    EXPECT_EQ(serial.verdicts[5], 0);
+    EXPECT_EQ(serial.records, QStringList{"Camera 2 Alarm"});
 }
 
 }  // namespace
