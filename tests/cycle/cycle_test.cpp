@@ -104,6 +104,41 @@ protected:
     std::map<int, int> runs;
 };
 
+TEST_F(CycleTest, TheMultiDetectionSequenceIgnoresAnInputOutOfOrder)
+{
+    // Three steps triggered by inputs 0, 2 and 3 (terminals 1, 3 and 4).
+    p->machineType = 4;
+    p->detectNum = 3;
+    p->prodDetectEnabled = 1;
+    for (int s = 0; s < 8; ++s)
+        p->stepIoRow[s] = s < 3 ? s : -1;
+    p->rowTrigIn[0] = 0;
+    p->rowTrigIn[1] = 1;
+    p->rowTrigIn[2] = 2;
+    Plan();
+    ASSERT_EQ(gDetectStepCount, 3);
+    ASSERT_EQ(std::vector<int>(p->stepTrigInput, p->stepTrigInput + 3), (std::vector<int>{0, 2, 3}));
+    window->currentStep = window->multiStep = 2;
+
+    struct Edge {
+        int input;
+        std::vector<int> runsAfter;  // runs of steps 0, 1, 2
+    };
+    const Edge edges[] = {
+        {0, {1, 0, 0}},  // mould open: step 0
+        {3, {1, 0, 0}},  // step 2's input before step 1 ran: ignored
+        {2, {1, 1, 0}},
+        {3, {1, 1, 1}},
+        {0, {2, 1, 1}},  // the next cycle
+    };
+    for (const Edge& e : edges) {
+        SCOPED_TRACE(e.input);
+        this->Edge(e.input);
+        EXPECT_EQ((std::vector<int>{runs[0], runs[1], runs[2]}), e.runsAfter);
+        window->TimerShow();
+    }
+}
+
 TEST_F(CycleTest, StepDelaysCountDownInTenthsFromMouldOpen)
 {
     struct Case {
