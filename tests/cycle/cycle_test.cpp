@@ -1,4 +1,5 @@
 #include "mainwindowfixture.h"
+#include "rectroi.h"
 
 #include "cammerwidget.h"
 #include "globals.h"
@@ -407,21 +408,6 @@ struct StepResult {
         return verdicts == o.verdicts && outputs == o.outputs && records == o.records;
     }
 };
-
-int AddRectRoi(CammerWidget* view, int step, const QRect& imageRect, int algorithm)
-{
-    RoiStore* store = view->activeRois;
-    const int r = store->roiCount[step]++;
-    RoiRect& rect = store->rects[step][r];
-    rect.rect = QRect(QPoint(qRound(imageRect.left() * view->roiScaleX), qRound(imageRect.top() * view->roiScaleY)),
-                      QSize(qRound(imageRect.width() * view->roiScaleX), qRound(imageRect.height() * view->roiScaleY)));
-    rect.SetScale(view->roiScaleX, view->roiScaleY);
-    rect.UpdateImageRect();
-    store->shapeType[step][r] = RoiShapeRect;
-    store->algorithm[step][r] = algorithm;
-    view->activeMasks[step][r] = rect.CreateMask();
-    return r;
-}
 
 TEST_F(MainWindowTest, ParallelAndSerialRunsOfAStepLeaveTheSameResults)
 {

@@ -1,0 +1,239 @@
+// The machine cycle through the real main window in a temporary working
+// folder, with simulated cameras and the simulated IO board:
+// - one detection step of 1 and of 8 cameras (the engines' pixel work runs
+//   on the cycle's own pool, the results are applied in camera order);
+// - from an input edge on the board to the "set outputs" command that holds
+//   the clamp at the cycle start, and from the end of a passing mould step
+//   to the command that releases it;
+// - the cost of one operation record.
+#include "cameraglobals.h"
+#include "camerasimulation.h"
+#include "cameradiscovery.h"
+#include "cammerwidget.h"
+#include "detectalgorithm.h"
+#include "globals.h"
+#include "ioboardsimulator.h"
+#include "iocontroller.h"
+#include "langtext.h"
+#include "mojuwizard.h"
+#include "recordingcommandrunner.h"
+#include "rectroi.h"
+#include "roistore.h"
+#include "systemparam.h"
+#include "tempworkdir.h"
+#include "widgetapp.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One main window with `cameras` simulated mono cameras of 1280 x 1024.
+struct Monitor {
+    explicit Monitor(int cameras)
+    {
+        EnsureWidgetApplication();
+        if (!gIoMutex)
+            CreateProcessLocks();
+        FillLangText();
+        LoadSharedPictures();
+        CameraSimulation::Reset();
+        seams.autoAssignGigeCameraIps = [] { return 0; };
+        seams.fixHikGigeCameraIps = [] { return 0; };
+        seams.pause = [](int) {};
+        SetDiscoverySeamsForTest(&seams);
+        work.write("devices", "");
+        SetInputDevicesPathForTest(work.filePath("devices"));
+        SetIOSerialPortPathForTest(board.DevicePath());
+        for (int c = 0; c < cameras; ++c) {
+            CameraSimulation::MindDevice device;
+            device.serial = "BENCHCAM" + std::to_string(c);
+            device.monoSensor = true;
+            device.maxWidth = 1280;
+            device.maxHeight = 1024;
+            CameraSimulation::AddMindDevice(device);
+        }
+        window = std::make_unique<MoJuWizard>();
+        gSystemParam->debounceTime = 0;
+        for (int& delay : gSystemParam->trigInDelay)
+            delay = 0;
+        gSystemParam->BuildStepPlan();
+        for (int c = 0; c < gCameraCount; ++c)
+            Prepare(window->View(c), c);
+    }
+    ~Monitor()
+    {
+        window.reset();
+        SetDiscoverySeamsForTest(nullptr);
+        CameraSimulation::Reset();
+    }
+
+    // A textured reference, twelve ROIs of four kinds over it, and a frame
+    // with a small object in it.
+    void Prepare(CammerWidget* view, int c)
+    {
+        const int w = view->imageWidth;
+        const int h = view->imageHeight;
+        cv::Mat reference(h, w, CV_8UC1);
+        cv::randu(reference, 40, 90);
+        cv::GaussianBlur(reference, reference, cv::Size(9, 9), 3);
+        std::memcpy(view->templateImages[1][0], reference.data, size_t(w) * h);
+        view->activeRois->roiCount[1] = 0;
+        const int kinds[] = {AlgoDefect, AlgoWhiteArea, AlgoBlackArea, AlgoSpot};
+        for (int r = 0; r < 12; ++r) {
+            const int roi = AddRectRoi(view, 1, QRect(40 + (r % 4) * 300, 60 + (r / 4) * 300, 240, 240), kinds[r % 4]);
+            view->activeRois->minWH[1][roi] = 3;
+            view->activeRois->sensitivity[1][roi] = 200;
+            view->activeRois->area[1][roi] = 50;
+        }
+        view->detector->TrainShape(1);
+        view->detector->TrainRegistration(1);
+        view->detector->TrainTemplates(1);
+        cv::Mat frame = reference.clone();
+        cv::rectangle(frame, cv::Rect(120 + 20 * c, 140, 30, 30), cv::Scalar(250), cv::FILLED);
+        frames.emplace_back(frame.data, frame.data + size_t(w) * h);
+    }
+
+    WidgetApplicationFirst app;
+    TempWorkDir work{TempWorkDir::CopyOfWorkingFolder};
+    RecordingCommandRunner runner;
+    IoBoardSimulator board;
+    DiscoverySeams seams;
+    std::unique_ptr<MoJuWizard> window;
+    std::vector<std::vector<unsigned char>> frames;
+};
+
+// One window for the benchmarks that keep it between their runs.
+Monitor& SharedMonitor()
+{
+    static std::unique_ptr<Monitor> shared;
+    if (!shared)
+        shared = std::make_unique<Monitor>(1);
+    return *shared;
+}
+
+void ReportMedian(benchmark::State& state, std::vector<double>& ms)
+{
+    if (ms.empty())
+        return;
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
+}
+
+void BM_StepOfCameras(benchmark::State& state)
+{
+    const int cameras = static_cast<int>(state.range(0));
+    Monitor monitor(cameras);
+    MoJuWizard& w = *monitor.window;
+    w.runTimer->stop();
+    w.fpsTimer->stop();
+    std::vector<double> samples;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.StartDetect();
+        for (int c = 0; c < gCameraCount; ++c)
+            std::memcpy(w.View(c)->grabBuffer, monitor.frames[c].data(), monitor.frames[c].size());
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        w.RunStepOnAllCameras(1);
+        samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    ReportMedian(state, samples);
+}
+BENCHMARK(BM_StepOfCameras)->Arg(1)->Arg(8)->Iterations(15)->Unit(benchmark::kMillisecond);
+
+// Runs the event loop until the board has been sent a "set outputs"
+// command whose clamp bit is `clamp`; false after two seconds.
+bool WaitForClampCommand(IoBoardSimulator& board, bool clamp)
+{
+    QDeadlineTimer deadline(2000);
+    while (!deadline.hasExpired()) {
+        for (const IoBoardSimulator::Command& c : board.Commands())
+            if (c.command == 1 && ((c.value & 1) != 0) == clamp)
+                return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return false;
+}
+
+void BM_EdgeToClampHoldAndReleaseAfterPass(benchmark::State& state)
+{
+    Monitor& monitor = SharedMonitor();
+    MoJuWizard& w = *monitor.window;
+    MoJuWizard::SetVerdictForTest([](int, int) { return true; });
+    gSystemParam->trigInDelay[1] = 1;  // the mould step counts down, so its end can be timed
+    gSystemParam->BuildStepPlan();
+    const bool release = state.range(0) == 1;
+    std::vector<double> samples;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.StartDetect();
+        w.TimerShow();
+        monitor.board.SetInput(0, false);
+        QDeadlineTimer settle(50);
+        while (!settle.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        monitor.board.ClearCommands();
+        state.ResumeTiming();
+        Clock::time_point start = Clock::now();
+        monitor.board.SetInput(0, true);
+        bool ok = WaitForClampCommand(monitor.board, true);
+        if (release && ok) {
+            // Wait for the step's countdown to end, then time the release.
+            QDeadlineTimer counting(2000);
+            while (w.stepTimers[1]->isActive() && !counting.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            start = Clock::now();
+            ok = WaitForClampCommand(monitor.board, false);
+        }
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (!ok) {
+            for (const IoBoardSimulator::Command& c : monitor.board.Commands())
+                fprintf(stderr, "command %d value %d\n", c.command, c.value);
+            fprintf(stderr, "run %d display %d outputs %u timer %d\n", w.runState, w.displayState, gIoController->outputs, w.runTimer->isActive());
+            state.SkipWithError("no command from the cycle");
+            break;
+        }
+        samples.push_back(ms);
+    }
+    MoJuWizard::SetVerdictForTest(nullptr);
+    ReportMedian(state, samples);
+}
+BENCHMARK(BM_EdgeToClampHoldAndReleaseAfterPass)
+    ->ArgName("release")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_OperationRecord(benchmark::State& state)
+{
+    MoJuWizard& w = *SharedMonitor().window;
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        w.InsertRecord(QStringLiteral("Benchmark record"));
+        samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    ReportMedian(state, samples);
+}
+BENCHMARK(BM_OperationRecord)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
