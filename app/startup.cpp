@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "camerasimulation.h"
 #include "globals.h"
 #include "langtext.h"
 #include "logmanager.h"
@@ -8,6 +9,7 @@
 #include "paneldevice.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QTextCodec>
 
 void BringUpProcess(int& argc, char** argv)
@@ -20,6 +22,10 @@ void BringUpProcess(int& argc, char** argv)
     if (!gLogManager)
         gLogManager = new LogManager(nullptr);
     qInfo() << "application" << "2.5.0" << " release";
+    // Simulated cameras for a machine without any; set up before anything
+    // enumerates cameras, and only when the working folder has the file.
+    if (QFile::exists(QString::fromLatin1(CameraSimulation::kSimulationFileName)))
+        CameraSimulation::LoadFromFile(CameraSimulation::kSimulationFileName);
     if (!gNetClient)
         gNetClient = new CLS_NETMN;
     gNetClient->RestartService();

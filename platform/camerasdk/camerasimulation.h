@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-// Simulated cameras behind the SDK calls, for tests. Nothing is simulated
-// until Reset is called; the SDK calls then see only the devices added
-// here. Added devices keep their id until the next Reset.
+// Simulated cameras behind the SDK calls, for tests and, set up from the
+// simulation file (LoadFromFile), for running the program on a machine
+// without cameras. Nothing is simulated until Reset is called; the SDK
+// calls then see only the devices added here. Added devices keep their id
+// until the next Reset.
 namespace CameraSimulation {
 
 // Where a simulated camera's pictures come from: the generator if set,
@@ -87,6 +89,52 @@ struct NetDevice {
 // the simulation on.
 void Reset();
 bool Active();
+
+// The simulation file. When the program finds it in its working folder at
+// start-up it sets the simulation up from it, so that the program runs with
+// simulated cameras on a machine without any. A JSON object; every member is
+// optional:
+//
+//   {
+//     "mindvision": [ { "serial": "SIM-0001", "monoSensor": true,
+//                       "maxWidth": 640, "maxHeight": 480,
+//                       "frames": { "images": ["sim/cam1.png"], "intervalMs": 50 } } ],
+//     "mvs":        [ { "manufacturer": "GEV", "serial": "MVS-0001",
+//                       "ip": "192.168.1.10", "mask": "255.255.255.0", "hostIp": "192.168.1.2" } ],
+//     "network":    [ { "address": "192.168.1.64", "serial": "NET-0001", "password": "secret",
+//                       "ruleTemperatures": { "1": [80.5, 20.0, 45.2] } } ],
+//     "localAddresses": ["192.168.1.2"],
+//     "captureDevices": { "0": "sim/clip.avi" }
+//   }
+//
+// Devices are added in the order listed, family by family as above. Their
+// keys are the names of the fields of MindDevice, MvsDevice and NetDevice;
+// a key left out keeps the field's default. "serial" is required in every
+// family and "address" for network cameras. ip, mask and hostIp are dotted
+// IPv4 addresses; commandReplies is an object of command: reply,
+// failingCommands an array of commands, ruleTemperatures an object of rule
+// id: [maximum, minimum, average]. Two further keys apply faults once the
+// device is added: "vanished" and "framesStopped" (true or false).
+//
+// "frames" takes at most one of
+//   "images":  image files, read again for every frame, in turn;
+//   "video":   a video file, played in a loop;
+//   "pattern": "ramp" (a horizontal gray ramp, also what a device without
+//              frames shows) or "solid" (all one gray "level", 0 to 255);
+// and "intervalMs", the time between frames (default 20).
+// Because image files are read for every frame, the picture can be changed
+// while the program runs; replace such a file by renaming a finished one
+// over it, as a half-written file reads as no picture (the gray ramp).
+//
+// Relative paths are taken from the folder the file is in; image and video
+// files must exist when the file is loaded. Unknown keys, values of the
+// wrong type or range, and missing required keys make the file malformed.
+constexpr const char* kSimulationFileName = "camera-simulation.json";
+
+// Resets the simulation and sets it up as the file says. On a file that
+// cannot be read or is malformed it logs why, leaves the simulation off
+// and without devices, and returns false.
+bool LoadFromFile(const std::string& path);
 
 // Each returns the device's id.
 int AddMindDevice(const MindDevice& device);

@@ -1,7 +1,9 @@
+#include "camerasimulation.h"
 #include "globals.h"
 #include "langtext.h"
 #include "logmanager.h"
 #include "mapplication.h"
+#include "mindvisionsdk.h"
 #include "network.h"
 #include "paneldevice.h"
 #include "recordingcommandrunner.h"
@@ -14,6 +16,9 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QPixmap>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -68,6 +73,39 @@ TEST_F(StartUpTest, WithoutPanelDeviceAndWithAPictureMissingEverythingTheMainWin
     EXPECT_EQ(runner.commands, QStringList({"killall -9 pynet_monitor", "killall -9 hls_avmn"}));
     // The version line is information only and reaches no file.
     EXPECT_FALSE(QFile::exists(work.filePath("cnt_net/workspace/LOG/log.txt")));
+}
+
+// The simulation file in the working folder sets the cameras up; without
+// it the SDK calls find none, as on a machine without cameras.
+TEST_F(StartUpTest, TheSimulationFileInTheWorkingFolderSetsUpTheCameras)
+{
+    const struct {
+        const char* what;
+        const char* file;  // null: no file
+        bool active;
+        std::vector<std::string> serials;
+    } cases[] = {
+        {"no file", nullptr, false, {}},
+        {"two cameras", R"({"mindvision": [{"serial": "SIM-A"}, {"serial": "SIM-B"}]})", true, {"SIM-A", "SIM-B"}},
+        {"a malformed file", R"({"mindvision": [{"serial": "SIM-A", "colour": true}]})", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(work.filePath(QString::fromLatin1(CameraSimulation::kSimulationFileName)));
+        if (c.file)
+            work.write(QString::fromLatin1(CameraSimulation::kSimulationFileName), c.file);
+
+        BringUpProcess(gArgc, gArgv);
+
+        EXPECT_EQ(CameraSimulation::Active(), c.active);
+        MindDeviceRecord records[4] = {};
+        int count = 4;
+        ASSERT_EQ(CameraEnumerateDevice(records, &count), kMindStatusOk);
+        std::vector<std::string> serials;
+        for (int i = 0; i < count; ++i)
+            serials.push_back(records[i].serial);
+        EXPECT_EQ(serials, c.serials);
+    }
 }
 
 TEST_F(StartUpTest, ObjectsThatAlreadyExistAreKept)
