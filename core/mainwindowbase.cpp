@@ -16,6 +16,10 @@ int MainWindowBase::ViewCameraType(int) const
 
 void MainWindowBase::ChangeCammer() {}
 
+void MainWindowBase::ShowStatusBar(bool) {}
+
+void MainWindowBase::ShowHelp(int) {}
+
 int MainWindowBase::CheckPassword()
 {
     return 0;

@@ -48,6 +48,11 @@ public:
     // over the whole screen, or all in a grid) and resets the zoom.
     virtual void ChangeCammer();
 
+    // Shows or hides the IO status bar along the bottom of the screen.
+    virtual void ShowStatusBar(bool visible);
+    // Opens the help viewer on page `page`.
+    virtual void ShowHelp(int page);
+
     // Name of the parameter group at `index` of the settings screen's group
     // list, or an empty text when there is none.
     virtual QString ParameterGroupName(int index) const;
