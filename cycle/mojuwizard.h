@@ -76,6 +76,8 @@ public:
     void CheckNG() override;
     void BackTrain() override;
     void SetOutput(int index, int value) override;
+    void ShowStatusBar(bool visible) override;
+    void ShowHelp(int page) override;
     void SendOutputs() override;
     void StartDetect();
     void StopDetect();
@@ -279,7 +281,6 @@ private:
     void ClearAlarm(int role);
     void RetrainStep(CammerWidget* view, int step);
     bool EditorShowsLive() const;
-    void EditorCall(const char* slot);
 
     void OpenCoreDatabases();
     // Opens "RECORD.db" for records that survive a power cut.

@@ -170,7 +170,7 @@ void MoJuWizard::AlarmWatch()
             else if (in3 && !in0)
                 leftMoldActive = 0;
         }
-        EditorCall("SlotReCheck");
+        drawRoiWidget->SlotReCheck();
     }
     inCheckTimer->stop();
 }

@@ -64,11 +64,6 @@ bool MoJuWizard::EditorShowsLive() const
     return gEditorSource == -1 || gEditorSource == 1;
 }
 
-void MoJuWizard::EditorCall(const char* slot)
-{
-    if (drawRoiWidget)
-        QMetaObject::invokeMethod(drawRoiWidget, slot, Qt::DirectConnection);
-}
 
 int MoJuWizard::RoleOf(int step) const
 {
@@ -514,7 +509,7 @@ void MoJuWizard::ClearAlarm(int role)
     if (!gNetClient)
         gNetClient = new CLS_NETMN;
     gNetClient->alarmState = 2;
-    EditorCall("CloseEditor");
+    drawRoiWidget->CloseEditor();
     auto releaseProduct = [this] {
         SetOutput(2, 0);
         SetOutput(1, 0);
@@ -645,7 +640,7 @@ void MoJuWizard::SlotReTrain()
         SetLedBit(4, 1);
     }
     runState = 2;
-    EditorCall("SlotTempDeleteAll");
+    drawRoiWidget->SlotTempDeleteAll();
     for (int c = 0; c < std::min(gCameraCount, 8); ++c) {
         CammerWidget* view = View(c);
         if (!view)

@@ -190,6 +190,21 @@ void MoJuWizard::SlotHelp()
     }
 }
 
+void MoJuWizard::ShowStatusBar(bool visible)
+{
+    if (ioStatusWidget) {
+        ioStatusWidget->setVisible(visible);
+        if (visible)
+            ioStatusWidget->raise();
+    }
+}
+
+void MoJuWizard::ShowHelp(int page)
+{
+    gHelpPage = page;
+    SlotHelp();
+}
+
 void MoJuWizard::SlotSystemPara()
 {
     if (Visible(wizardParaWidget) || Visible(drawRoiWidget) || Visible(widgetChangeCamera)
