@@ -301,6 +301,32 @@ TEST_F(CycleTest, AnAutomaticReCheckWaitsForAFrameTakenAfterTheNg)
     EXPECT_EQ(runs[1], 2);
 }
 
+TEST_F(CycleTest, TheSafetyDoorWithdrawsTheAlarmAndItsClosingReChecks)
+{
+    SetInput(1, true);  // the door is closed
+    Tick();
+    NgOn(1);
+    Edge(0);
+    ASSERT_EQ(window->displayState, 2);
+    ASSERT_EQ(Out(2), 1);
+    ASSERT_EQ(Out(0), 1);
+    const int before = runs[1];
+
+    SetInput(1, false);  // opened: the alarm output goes, the clamp stays held
+    Tick();
+    EXPECT_EQ(Out(2), 0);
+    EXPECT_EQ(Out(0), 1);
+    EXPECT_EQ(runs[1], before);
+
+    NgOn(1, false);  // the object was taken out
+    SetInput(1, true);
+    Tick();
+    EXPECT_EQ(runs[1], before + 1);
+    EXPECT_NE(window->displayState, 2);
+    EXPECT_EQ(window->runState, 1);
+    EXPECT_EQ(Out(0), 0);
+}
+
 TEST_F(CycleTest, AClearedProductAlarmLetsTheMouldStepFollowWithoutAnInput)
 {
     p->trigInDelay[1] = 5;
