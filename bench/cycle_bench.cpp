@@ -69,6 +69,10 @@ struct Monitor {
         }
         window = std::make_unique<MoJuWizard>();
         gSystemParam->debounceTime = 0;
+        // The clamp is held from mould open.
+        gSystemParam->preCut = 0;
+        gSystemParam->cutClampOnMoldAlarm = 0;
+        gSystemParam->okNgPulse = 0;
         for (int& delay : gSystemParam->trigInDelay)
             delay = 0;
         gSystemParam->BuildStepPlan();
@@ -82,7 +86,7 @@ struct Monitor {
         CameraSimulation::Reset();
     }
 
-    // A textured reference, twelve ROIs of four kinds over it, and a frame
+    // A textured reference, twelve defect and white-area ROIs over it, and a frame
     // with a small object in it.
     void Prepare(CammerWidget* view, int c)
     {
@@ -93,9 +97,12 @@ struct Monitor {
         cv::GaussianBlur(reference, reference, cv::Size(9, 9), 3);
         std::memcpy(view->templateImages[1][0], reference.data, size_t(w) * h);
         view->activeRois->roiCount[1] = 0;
-        const int kinds[] = {AlgoDefect, AlgoWhiteArea, AlgoBlackArea, AlgoSpot};
+        const int kinds[] = {AlgoDefect, AlgoWhiteArea};
         for (int r = 0; r < 12; ++r) {
-            const int roi = AddRectRoi(view, 1, QRect(40 + (r % 4) * 300, 60 + (r / 4) * 300, 240, 240), kinds[r % 4]);
+            const int cw = w / 4;
+            const int ch = h / 3;
+            const QRect cell((r % 4) * cw + cw / 10, (r / 4) * ch + ch / 10, cw * 8 / 10, ch * 8 / 10);
+            const int roi = AddRectRoi(view, 1, cell, kinds[r % 2]);
             view->activeRois->minWH[1][roi] = 3;
             view->activeRois->sensitivity[1][roi] = 200;
             view->activeRois->area[1][roi] = 50;
@@ -140,6 +147,14 @@ void BM_StepOfCameras(benchmark::State& state)
     const int cameras = static_cast<int>(state.range(0));
     Monitor monitor(cameras);
     MoJuWizard& w = *monitor.window;
+    // Mode 0: camera after camera; 1: the cameras' pixel work at once; 2: as
+    // 0 with OpenCV on one thread (what each camera gets in mode 1 with
+    // eight cameras on eight cores).
+    const int mode = static_cast<int>(state.range(1));
+    w.parallelDetection = mode == 1;
+    const int threads = cv::getNumThreads();
+    if (mode == 2)
+        cv::setNumThreads(1);
     w.runTimer->stop();
     w.fpsTimer->stop();
     std::vector<double> samples;
@@ -153,9 +168,17 @@ void BM_StepOfCameras(benchmark::State& state)
         w.RunStepOnAllCameras(1);
         samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
+    cv::setNumThreads(threads);
     ReportMedian(state, samples);
 }
-BENCHMARK(BM_StepOfCameras)->Arg(1)->Arg(8)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepOfCameras)
+    ->ArgNames({"cameras", "mode"})
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->Args({8, 1})
+    ->Args({8, 0})
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
 
 // Runs the event loop until the board has been sent a "set outputs"
 // command whose clamp bit is `clamp`; false after two seconds.
@@ -190,26 +213,38 @@ void BM_EdgeToClampHoldAndReleaseAfterPass(benchmark::State& state)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         monitor.board.ClearCommands();
         state.ResumeTiming();
-        Clock::time_point start = Clock::now();
+        const Clock::time_point start = Clock::now();
         monitor.board.SetInput(0, true);
         bool ok = WaitForClampCommand(monitor.board, true);
+        double ms = 0;
         if (release && ok) {
-            // Wait for the step's countdown to end, then time the release.
+            // The step ends inside the tick that sees its countdown run out;
+            // the release command is timed from there by its own time stamp.
             QDeadlineTimer counting(2000);
             while (w.stepTimers[1]->isActive() && !counting.hasExpired())
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            start = Clock::now();
+            const Clock::time_point ended = Clock::now();
             ok = WaitForClampCommand(monitor.board, false);
+            for (const IoBoardSimulator::Command& c : monitor.board.Commands()) {
+                if (c.command == 1 && (c.value & 1) == 0) {
+                    ms = std::max(0.0, std::chrono::duration<double, std::milli>(c.time - ended).count());
+                    break;
+                }
+            }
+        } else {
+            ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         }
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         if (!ok) {
-            for (const IoBoardSimulator::Command& c : monitor.board.Commands())
-                fprintf(stderr, "command %d value %d\n", c.command, c.value);
-            fprintf(stderr, "run %d display %d outputs %u timer %d\n", w.runState, w.displayState, gIoController->outputs, w.runTimer->isActive());
             state.SkipWithError("no command from the cycle");
             break;
         }
         samples.push_back(ms);
+        // The cycle runs to its end before the next one starts.
+        state.PauseTiming();
+        QDeadlineTimer rest(2000);
+        while ((w.stepTimers[1]->isActive() || w.displayState != 1) && !rest.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        state.ResumeTiming();
     }
     MoJuWizard::SetVerdictForTest(nullptr);
     ReportMedian(state, samples);

@@ -1,4 +1,5 @@
 #include "mainwindowfixture.h"
+#include "ioboardsimulator.h"
 #include "rectroi.h"
 
 #include "cammerwidget.h"
@@ -12,6 +13,8 @@
 #include "systemparam.h"
 #include "uilayout.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMutexLocker>
 #include <QSqlDatabase>
 #include <QTimer>
@@ -500,6 +503,39 @@ TEST_F(MainWindowTest, ParallelAndSerialRunsOfAStepLeaveTheSameResults)
     EXPECT_EQ(serial.verdicts[0], 1);
     EXPECT_EQ(serial.verdicts[5], 0);
     EXPECT_EQ(serial.records, QStringList{"Camera 2 Alarm"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, AnEdgeOnTheBoardHoldsTheClampUntilTheMouldStepPasses)
+{
+    IoBoardSimulator board;
+    ASSERT_TRUE(board.IsOpen());
+    SetIOSerialPortPathForTest(board.DevicePath());
+    Build();
+    MoJuWizard::SetVerdictForTest([](int, int) { return true; });
+    gSystemParam->debounceTime = 0;
+    gSystemParam->preCut = 0;
+    gSystemParam->cutClampOnMoldAlarm = 0;
+    for (int& delay : gSystemParam->trigInDelay)
+        delay = 0;
+    gSystemParam->trigInDelay[1] = 3;
+    gSystemParam->BuildStepPlan();
+
+    auto waitFor = [&](auto done) {
+        QDeadlineTimer deadline(3000);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return done();
+    };
+    // Settled: the clamp is free while no cycle runs.
+    ASSERT_TRUE(waitFor([&] { return (board.DrivenOutputs() & 1) == 0; }));
+    board.SetInput(0, true);
+    EXPECT_TRUE(waitFor([&] { return (board.DrivenOutputs() & 1) == 1; })) << board.DrivenOutputs();
+    EXPECT_TRUE(waitFor([&] { return (board.DrivenOutputs() & 1) == 0; }));
+    MoJuWizard::SetVerdictForTest(nullptr);
 }
 
 }  // namespace
