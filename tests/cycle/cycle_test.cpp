@@ -539,3 +539,24 @@ TEST_F(MainWindowTest, AnEdgeOnTheBoardHoldsTheClampUntilTheMouldStepPasses)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, TheTickTakesEveryCamerasNewFramesAndCountsThem)
+{
+    AddCamera(true, "");
+    AddCamera(true, "");
+    Build();
+    QDeadlineTimer deadline(3000);
+    while ((window->framesTaken[0] < 3 || window->framesTaken[1] < 3) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_GE(window->framesTaken[0], 3);
+    EXPECT_GE(window->framesTaken[1], 3);
+    // The frame taken is the camera's picture, not an empty buffer.
+    CammerWidget* view = window->View(0);
+    const cv::Mat taken(view->imageHeight, view->imageWidth, CV_8UC1, view->grabBuffer);
+    EXPECT_GT(cv::countNonZero(taken), 0);
+    EXPECT_EQ(view->meanGray, static_cast<int>(cv::mean(taken)[0]));
+}
+
+}  // namespace
