@@ -3,6 +3,7 @@
 #include "rectroi.h"
 
 #include "cammerwidget.h"
+#include "drawroiwidget.h"
 #include "globals.h"
 #include "iocontroller.h"
 #include "panellamps.h"
@@ -15,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QMutexLocker>
 #include <QSqlDatabase>
 #include <QTimer>
@@ -141,6 +143,51 @@ TEST_F(CycleTest, TheMultiDetectionSequenceIgnoresAnInputOutOfOrder)
         EXPECT_EQ((std::vector<int>{runs[0], runs[1], runs[2]}), e.runsAfter);
         window->TimerShow();
     }
+}
+
+TEST_F(CycleTest, SemiAutomaticModeStartsTheMouldStepOnInputTwoOncePerCycle)
+{
+    p->semiAuto = 1;
+    p->trigInDelay[1] = 4;
+    Plan();
+    Edge(0);
+    EXPECT_EQ(runs[0], 1);
+    EXPECT_FALSE(window->stepTimers[1]->isActive());  // waits for input 2
+    window->TimerShow();
+    Edge(2);
+    EXPECT_EQ(CountDown(1), 4);  // its own delay only
+    window->TimerShow();
+    Edge(2);  // the mould step has run: ignored until the next cycle start
+    EXPECT_FALSE(window->stepTimers[1]->isActive());
+    EXPECT_EQ(runs[1], 1);
+}
+
+TEST_F(CycleTest, RetrainingCapturesEveryEnabledStepThenOpensAreaSetting)
+{
+    p->isPswUsed = 0;
+    answerer.answers = {QDialog::Accepted};
+    window->SlotReTrain();
+    ASSERT_EQ(window->runState, 2);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_TRUE(window->View(c)->stepTrain[0] && window->View(c)->stepTrain[1]);
+    EXPECT_TRUE(Remarks(work.filePath("RECORD.db")).contains(LangText(139)));
+
+    Edge(0);  // both steps capture instead of detecting
+    EXPECT_EQ(runs[0], 0);
+    EXPECT_EQ(runs[1], 0);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_FALSE(window->View(c)->stepTrain[0] || window->View(c)->stepTrain[1]);
+    EXPECT_TRUE(QFile::exists(work.filePath("cammer12/template0.bmp")));
+    // Training ends in area setting, with the clamp held.
+    EXPECT_EQ(gAreaSetting, 1);
+    EXPECT_EQ(window->displayState, 3);
+    EXPECT_EQ(Out(0), 1);
+
+    gAreaSetting = 0;
+    window->BackTrain();
+    EXPECT_EQ(window->runState, 1);
+    EXPECT_EQ(gRetrainAfterTraining, 1);
+    EXPECT_EQ(Out(0), 0);
 }
 
 TEST_F(CycleTest, StepDelaysCountDownInTenthsFromMouldOpen)
