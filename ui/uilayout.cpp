@@ -7,6 +7,7 @@
 #include "visionlib.h"
 
 #include <QGuiApplication>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -69,7 +70,17 @@ void PaintMessageDialog(QWidget* dialog, const QRect& textRect, const QString& m
     QPainter painter(dialog);
     PaintBackground(painter, dialog);
     painter.setPen(Qt::red);
-    painter.setFont(KitFont(QStringLiteral("wqy-microhei"), IsSmallScreen() ? 20 : 40));
+    // A long message gets a smaller font rather than running over the edge.
+    int size = IsSmallScreen() ? 20 : 40;
+    QFont font = KitFont(QStringLiteral("wqy-microhei"), size);
+    const int smallest = size / 2;
+    while (size > smallest) {
+        const QRect needed = QFontMetrics(font).boundingRect(textRect, Qt::AlignCenter, message);
+        if (needed.height() <= textRect.height() - 8 && needed.width() <= textRect.width() - 8)
+            break;
+        font = KitFont(QStringLiteral("wqy-microhei"), --size);
+    }
+    painter.setFont(font);
     painter.drawText(textRect, Qt::AlignCenter, message);
     PaintWhiteBorder(painter, dialog);
 }

@@ -137,6 +137,24 @@ TEST_F(UiDialogsTest, SmallMessageIsNotCoveredByItsButton)
     EXPECT_EQ(RedTextLines(picture, 0, button.top()), 3);
 }
 
+TEST_F(UiDialogsTest, ALongQuestionStaysInsideTheBoxAboveItsButtons)
+{
+    const QString question =
+        "The camera was unavailable, \r\n please check the connection! \r\nWhether to eliminate the SN of \r\n camera?";
+    for (const QSize screen : {QSize(1280, 800), QSize(1024, 768)}) {
+        SCOPED_TRACE(screen.width());
+        UseScreen(screen);
+        ChooseBox box;
+        box.setText(question);
+        box.show();
+        const QImage picture = box.grab().toImage();
+        // No text on the border rows, all four lines above the buttons.
+        for (int y = 0; y < 6; ++y)
+            EXPECT_FALSE(RowHasRed(picture, y)) << y;
+        EXPECT_EQ(RedTextLines(picture, 0, box.yesButton->geometry().top()), 4);
+    }
+}
+
 TEST_F(UiDialogsTest, PictureButtonLooksTheSameWhilePressed)
 {
     QPixmap own(40, 40);
