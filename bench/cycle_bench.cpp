@@ -17,11 +17,13 @@
 #include "langtext.h"
 #include "mojuwizard.h"
 #include "recordingcommandrunner.h"
-#include "rectroi.h"
+#include "cyclehelpers.h"
 #include "roistore.h"
 #include "systemparam.h"
 #include "tempworkdir.h"
 #include "widgetapp.h"
+
+#include "benchmedian.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,18 +48,7 @@ using Clock = std::chrono::steady_clock;
 struct Monitor {
     explicit Monitor(int cameras)
     {
-        EnsureWidgetApplication();
-        if (!gIoMutex)
-            CreateProcessLocks();
-        FillLangText();
-        LoadSharedPictures();
-        CameraSimulation::Reset();
-        seams.autoAssignGigeCameraIps = [] { return 0; };
-        seams.fixHikGigeCameraIps = [] { return 0; };
-        seams.pause = [](int) {};
-        SetDiscoverySeamsForTest(&seams);
-        work.write("devices", "");
-        SetInputDevicesPathForTest(work.filePath("devices"));
+        PrepareSimulatedMachine(work, seams);
         SetIOSerialPortPathForTest(board.DevicePath());
         for (int c = 0; c < cameras; ++c) {
             CameraSimulation::MindDevice device;
@@ -131,15 +122,6 @@ Monitor& SharedMonitor()
     if (!shared)
         shared = std::make_unique<Monitor>(1);
     return *shared;
-}
-
-void ReportMedian(benchmark::State& state, std::vector<double>& ms)
-{
-    if (ms.empty())
-        return;
-    std::sort(ms.begin(), ms.end());
-    state.counters["median_ms"] = ms[ms.size() / 2];
-    state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
 }
 
 void BM_StepOfCameras(benchmark::State& state)

@@ -7,6 +7,8 @@
 #include "systemparam.h"
 #include "testapp.h"
 
+#include "benchmedian.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -36,15 +38,6 @@ Link& TheLink()
 {
     static Link link;
     return link;
-}
-
-void ReportMedian(benchmark::State& state, std::vector<double>& ms)
-{
-    if (ms.empty())
-        return;
-    std::sort(ms.begin(), ms.end());
-    state.counters["median_ms"] = ms[ms.size() / 2];
-    state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
 }
 
 void BM_InputChangeToInputEdge(benchmark::State& state)

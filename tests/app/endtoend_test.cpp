@@ -5,6 +5,7 @@
 // and the safety door that clears it.
 #include "commandshims.h"
 #include "ioboardsimulator.h"
+#include "recordremarks.h"
 #include "roistore.h"
 #include "systemparam.h"
 #include "tempworkdir.h"
@@ -142,24 +143,6 @@ void PrepareSettings(const TempWorkDir& work)
 })");
 }
 
-QStringList Remarks(const QString& file)
-{
-    QStringList remarks;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "e2e-record");
-        db.setDatabaseName(file);
-        if (db.open()) {
-            QSqlQuery query(db);
-            query.exec("SELECT remarks FROM RECORD ORDER BY rowid");
-            while (query.next())
-                remarks << query.value(0).toString();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("e2e-record");
-    return remarks;
-}
-
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000)
 {
     QDeadlineTimer deadline(timeoutMs);
@@ -222,8 +205,8 @@ TEST_F(EndToEndTest, CyclesHoldAndReleaseTheMachineAndAForeignObjectStopsItUntil
     board.SetInput(1, true);  // the safety door is closed
     Start();
     const QString record = work.filePath("RECORD.db");
-    ASSERT_TRUE(WaitFor([&] { return Remarks(record).contains("The system is ready, there is 1 cameras"); }, 20000))
-        << Output().toStdString() << Remarks(record).join('|').toStdString();
+    ASSERT_TRUE(WaitFor([&] { return RecordRemarks(record).contains("The system is ready, there is 1 cameras"); }, 20000))
+        << Output().toStdString() << RecordRemarks(record).join('|').toStdString();
     // Detection runs: clamp and ejector free between cycles. A cycle that
     // came before the camera's first pictures would be judged on an empty
     // frame (and stop the machine): give the camera a moment.
@@ -234,7 +217,7 @@ TEST_F(EndToEndTest, CyclesHoldAndReleaseTheMachineAndAForeignObjectStopsItUntil
     // ejector, the mould step the clamp.
     board.SetInput(0, true);
     EXPECT_TRUE(WaitFor([&] { return Bit(board, 0) && Bit(board, 1); }, 2000));
-    EXPECT_TRUE(WaitFor([&] { return Bit(board, 0) && !Bit(board, 1); }, 3000)) << Remarks(record).join('|').toStdString();
+    EXPECT_TRUE(WaitFor([&] { return Bit(board, 0) && !Bit(board, 1); }, 3000)) << RecordRemarks(record).join('|').toStdString();
     EXPECT_TRUE(WaitFor([&] { return !Bit(board, 0) && !Bit(board, 1); }, 3000));
     EXPECT_FALSE(Bit(board, 2));
     board.SetInput(0, false);
@@ -245,8 +228,8 @@ TEST_F(EndToEndTest, CyclesHoldAndReleaseTheMachineAndAForeignObjectStopsItUntil
     QThread::msleep(300);
     board.SetInput(0, true);
     EXPECT_TRUE(WaitFor([&] { return Bit(board, 2) && Bit(board, 0); }, 3000));
-    EXPECT_TRUE(WaitFor([&] { return Remarks(record).contains("Camera 1 Alarm"); }, 3000))
-        << Remarks(record).join('|').toStdString();
+    EXPECT_TRUE(WaitFor([&] { return RecordRemarks(record).contains("Camera 1 Alarm"); }, 3000))
+        << RecordRemarks(record).join('|').toStdString();
     QThread::msleep(500);
     EXPECT_TRUE(Bit(board, 0)) << "the clamp must stay held while the alarm stands";
     EXPECT_TRUE(Bit(board, 2));

@@ -1,6 +1,6 @@
 #include "mainwindowfixture.h"
 #include "ioboardsimulator.h"
-#include "rectroi.h"
+#include "cyclehelpers.h"
 
 #include "cammerwidget.h"
 #include "drawroiwidget.h"

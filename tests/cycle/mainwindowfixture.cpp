@@ -1,5 +1,8 @@
 #include "mainwindowfixture.h"
 
+#include "cyclehelpers.h"
+#include "recordremarks.h"
+
 #include "camerasimulation.h"
 #include "cammerwidget.h"
 #include "choosebox.h"
@@ -39,17 +42,7 @@ ModalAnswerer::ModalAnswerer()
 
 void MainWindowTest::SetUp()
 {
-    if (!gIoMutex)
-        CreateProcessLocks();
-    FillLangText();
-    LoadSharedPictures();
-    CameraSimulation::Reset();
-    seams.autoAssignGigeCameraIps = [] { return 0; };
-    seams.fixHikGigeCameraIps = [] { return 0; };
-    seams.pause = [](int) {};
-    SetDiscoverySeamsForTest(&seams);
-    work.write("devices", "");
-    SetInputDevicesPathForTest(work.filePath("devices"));
+    PrepareSimulatedMachine(work, seams);
     SetIOSerialPortPathForTest("/nonexistent/ttyS0");
     MoJuWizard::SetClockForTest([this] { return now; });
 }
@@ -99,18 +92,5 @@ QStringList MainWindowTest::MachineCommands() const
 
 QStringList MainWindowTest::Remarks(const QString& file)
 {
-    QStringList remarks;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "remarks");
-        db.setDatabaseName(file);
-        if (db.open()) {
-            QSqlQuery query(db);
-            query.exec("SELECT remarks FROM RECORD ORDER BY rowid");
-            while (query.next())
-                remarks << query.value(0).toString();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("remarks");
-    return remarks;
+    return RecordRemarks(file);
 }
