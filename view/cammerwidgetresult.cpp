@@ -128,7 +128,11 @@ void CammerWidget::UpdateFailImage(int step, int kind)
         bool clearMethod;
         int next;
     } kStamps[] = {{4, 47, true, 9}, {5, 48, true, 9}, {6, 338, true, 9}, {7, 61, true, 8}, {8, 143, false, 10}};
-    int& code = gMainWindowBase->resultCode[cameraIndex][step];
+    // Result codes go by screen slot, as the cycle keeps them.
+    const int slot = ViewSlot();
+    if (slot < 0)
+        return;
+    int& code = gMainWindowBase->resultCode[slot][step];
     QString clearText;
     for (const auto& stamp : kStamps) {
         if (stamp.code != code)

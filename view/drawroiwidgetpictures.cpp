@@ -65,7 +65,7 @@ void DrawROIWidget::ShowTemplate(CammerWidget* view)
     const int slot = view->shownTemplate;
     if (slot >= 0 && slot < int(view->templateImages[step].size()) && view->templateImages[step][slot])
         std::memcpy(view->viewFrame, view->templateImages[step][slot], size_t(view->frameBytes));
-    GetTempTIme(mw.showCamera, mw.editStep, slot);
+    GetTempTIme(view->cameraIndex, mw.editStep, slot);
     if (gColorCamera && view->grayBuffer) {
         if (gHueMode == 0)
             RGBA2Hue(view->grayBuffer, view->viewFrame, view->imageWidth, view->imageHeight);
@@ -221,7 +221,7 @@ static void Browse(DrawROIWidget* editor, bool forward)
             t = Wrap(t, slotCount, forward);
             if (valid[t] == 1) {
                 view->shownTemplate = t;
-                editor->GetTempTIme(mw.showCamera, step, t);
+                editor->GetTempTIme(view->cameraIndex, step, t);
                 std::memcpy(view->viewFrame, view->templateImages[step][t], size_t(view->frameBytes));
                 if (gColorCamera && view->grayBuffer) {
                     if (gHueMode == 0)
@@ -363,7 +363,7 @@ void DrawROIWidget::SlotAddTemp()
                                      ? view->positionedBuffer
                                      : view->recentNgImages[ValidStep(mw.editStep)][std::clamp(view->shownRecentNg, 0, 2)];
     std::memcpy(view->templateImages[k][slot], frame, size_t(view->frameBytes));
-    WriteFrameFile(TemplatePath(camera, k, slot), view->templateImages[k][slot], view->imageWidth,
+    WriteFrameFile(TemplatePath(view->cameraIndex, k, slot), view->templateImages[k][slot], view->imageWidth,
                    view->imageHeight, gColorCamera ? 4 : 1, mw.grayColorTable);
 
     if (alarmLive) {
@@ -400,7 +400,7 @@ void DrawROIWidget::SlotTempDeleteCur()
     view->templateValid[step][t] = 0;
     --view->templateCount[step];
     retrainPending[camera] = true;
-    QFile::remove(TemplatePath(camera, step, t));
+    QFile::remove(TemplatePath(view->cameraIndex, step, t));
     SlotTempNext();
     mw.InsertRecord(LangText(70).arg(camera + 1).arg(t + 1));
 }
@@ -418,7 +418,7 @@ void DrawROIWidget::SlotTempDeleteAll()
             std::vector<int>& valid = view->templateValid[s];
             for (int n = 1; n < std::min(gTemplateCount, int(valid.size())); ++n)
                 valid[n] = 0;
-            QDir dir(TemplateDir(c, s));
+            QDir dir(TemplateDir(view->cameraIndex, s));
             const QFileInfoList files =
                 dir.entryInfoList(QStringList{QStringLiteral("template*")}, QDir::Files, QDir::Name);
             // The reference is kept by its name: a stray name that sorts
