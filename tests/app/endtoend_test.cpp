@@ -183,9 +183,13 @@ protected:
         monitor.setWorkingDirectory(work.path());
         monitor.setProcessEnvironment(shims.Environment());
         monitor.setProcessChannelMode(QProcess::MergedChannels);
+        // The serial port's lock files live in /run/lock: a private one, so
+        // that a program of another test holding the real port's lock does
+        // not keep this one from the board.
         monitor.start("unshare", {"-m", "--propagation", "private", "sh", "-c",
-                                  "/bin/mount --bind \"$0\" /dev/ttyS0 && exec \"$1\"", board.DevicePath(),
-                                  QStringLiteral(MOULDMONITOR)});
+                                  "/bin/mount -t tmpfs tmpfs /run/lock && /bin/mount --bind \"$0\" /dev/ttyS0 && "
+                                  "exec \"$1\"",
+                                  board.DevicePath(), QStringLiteral(MOULDMONITOR)});
         ASSERT_TRUE(monitor.waitForStarted(10000));
     }
     QString Output() { return QString::fromLocal8Bit(monitor.readAll()); }
@@ -207,6 +211,8 @@ TEST_F(EndToEndTest, CyclesHoldAndReleaseTheMachineAndAForeignObjectStopsItUntil
     const QString record = work.filePath("RECORD.db");
     ASSERT_TRUE(WaitFor([&] { return RecordRemarks(record).contains("The system is ready, there is 1 cameras"); }, 20000))
         << Output().toStdString() << RecordRemarks(record).join('|').toStdString();
+    // The program polls the board.
+    ASSERT_TRUE(WaitFor([&] { return !board.Commands().isEmpty(); })) << "the IO link never reached the board";
     // Detection runs: clamp and ejector free between cycles. A cycle that
     // came before the camera's first pictures would be judged on an empty
     // frame (and stop the machine): give the camera a moment.
