@@ -135,12 +135,20 @@ void IOStatusWidget::paintEvent(QPaintEvent*)
         textX += qMax((small ? 60 : 150) + 20 * gLanguage, p.fontMetrics().horizontalAdvance(text) + 10);
     }
     const int cycle = gMainWindowBase ? gMainWindowBase->cycleTime : 0;
-    p.setFont(UiFont(small ? 16 : 35));
+    const QString clock = gLangText[110][gLanguage]
+                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh.mm.ss")))
+                              .arg(cycle / 10.0, 4, 'f', 1);
+    // On a screen narrower than the layout was made for, the clock moves
+    // left towards the pictures and then gets a smaller font rather than
+    // losing the cycle time past the edge.
+    int size = small ? 16 : 35;
+    p.setFont(UiFont(size));
+    const int limit = width() - 5;
+    textX = qMin(textX, qMax(rightEdge + 10, limit - p.fontMetrics().horizontalAdvance(clock)));
+    while (textX + p.fontMetrics().horizontalAdvance(clock) > limit && size > (small ? 10 : 20))
+        p.setFont(UiFont(--size));
     p.setPen(Qt::green);
-    p.drawText(textX, baseline,
-               gLangText[110][gLanguage]
-                   .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh.mm.ss")))
-                   .arg(cycle / 10.0, 4, 'f', 1));
+    p.drawText(textX, baseline, clock);
 }
 
 void IOStatusWidget::mousePressEvent(QMouseEvent*)

@@ -18,6 +18,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QPair>
+
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -198,6 +201,39 @@ TEST_F(MainScreenTest, StatusBarShowsTheInputLevelsAndTheOutputWordAsDriven)
     const int outputsX = 7 + 4 * (w + 5) - 5 + 20;
     EXPECT_EQ(Centre(image, outputsX, y, w, h), off);           // output 0
     EXPECT_EQ(Centre(image, outputsX + 2 * (w + 5), y, w, h), on);  // output 2
+}
+
+// Left and right end of the green clock text on the status bar.
+QPair<int, int> GreenExtent(const QImage& image)
+{
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.green() > 150 && c.red() < 100 && c.blue() < 100) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    return {left, right};
+}
+
+TEST_F(MainScreenTest, TheClockAndCycleTimeStayWholeOnAScreenNarrowerThanTheLayout)
+{
+    // Made for wide panels, the large layout puts the clock where 1280 px
+    // would cut off the cycle time.
+    gShowW = 1920;
+    host.resize(1920, gShowH);
+    const QPair<int, int> wide = GreenExtent(IOStatusWidget(&host).grab().toImage());
+    gShowW = 1280;
+    host.resize(1280, gShowH);
+    IOStatusWidget bar(&host);
+    const QImage image = bar.grab().toImage();
+    const QPair<int, int> narrow = GreenExtent(image);
+    ASSERT_GE(wide.second, 0);
+    EXPECT_LT(narrow.second, image.width() - 4);
+    EXPECT_GE(narrow.second - narrow.first, (wide.second - wide.first) * 95 / 100);
 }
 
 TEST_F(MainScreenTest, MultiDetectionShowsTheTriggerInputsAndTheOutputsInUse)
