@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 
 namespace {
@@ -589,6 +591,23 @@ TEST_F(MainWindowTest, APressOnTheWindowHidesAnOpenKeypad)
     ASSERT_FALSE(gNumberInput->frameGeometry().contains(window->mapToGlobal(away)));
     QTest::mousePress(window.get(), Qt::LeftButton, {}, away);
     EXPECT_FALSE(gNumberInput->isVisible());
+}
+
+TEST_F(MainWindowTest, AReleaseOnTheWindowEndsTextEditing)
+{
+    Build();
+    window->show();
+    for (int slot = 0; slot < gCameraCount; ++slot)
+        window->View(slot)->hide();
+    QLineEdit edit(window.get());
+    edit.setGeometry(300, 300, 200, 40);
+    edit.show();
+    edit.setFocus();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(edit.hasFocus());
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(600, 100));
+    EXPECT_FALSE(edit.hasFocus());
+    EXPECT_TRUE(window->hasFocus());
 }
 
 TEST_F(MainWindowTest, ADestroyedKeypadIsMadeAgainEveryTime)
