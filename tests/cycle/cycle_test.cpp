@@ -162,6 +162,72 @@ TEST_F(CycleTest, SemiAutomaticModeStartsTheMouldStepOnInputTwoOncePerCycle)
     EXPECT_EQ(runs[1], 1);
 }
 
+// Two-colour (1) and turntable (2) machines: the mould in use decides
+// whether steps 0 and 1 or the right mould's steps 2 and 3 run.
+TEST_F(CycleTest, TwoMouldMachinesRunTheStepsOfTheMouldTheInputsSelect)
+{
+    struct Case {
+        const char* name;
+        int machineType;
+        int moldSide;
+        int semiAuto;
+        std::vector<std::pair<int, std::vector<int>>> edges;  // input, runs of steps 0..3 after it
+    };
+    const Case cases[] = {
+        {"two-colour, both moulds", 1, 2, 0,
+         {{0, {1, 0, 0, 0}},    // cycle start: the product step of the mould in use
+          {2, {1, 1, 0, 0}},    // input 2: the left mould's mould step
+          {0, {2, 1, 0, 0}},
+          {3, {2, 1, 0, 1}}}},  // input 3: the right mould's mould step
+        {"two-colour, left mould only", 1, 0, 0,
+         {{0, {1, 0, 0, 0}}, {3, {1, 0, 0, 0}}, {2, {1, 1, 0, 0}}}},
+        {"two-colour, right mould only", 1, 1, 0,
+         {{0, {0, 0, 1, 0}}, {2, {0, 0, 1, 0}}, {3, {0, 0, 1, 1}}}},
+        {"turntable, both moulds", 2, 2, 0,
+         {{3, {0, 0, 1, 1}},    // the right mould in front: both of its steps
+          {0, {1, 1, 1, 1}}}},
+        {"turntable, left mould only", 2, 0, 0,
+         {{3, {0, 0, 0, 0}},    // input 3 starts no cycle
+          {0, {1, 1, 0, 0}}}},
+        {"turntable, semi-automatic", 2, 0, 1,
+         {{0, {1, 0, 0, 0}}, {2, {1, 1, 0, 0}}, {2, {1, 1, 0, 0}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        p->machineType = c.machineType;
+        p->moldSide = c.moldSide;
+        p->semiAuto = c.semiAuto;
+        p->prodDetectEnabled = 1;
+        Plan();
+        ASSERT_EQ(gDetectStepCount, 4);
+        runs.clear();
+        for (const auto& [input, after] : c.edges) {
+            SCOPED_TRACE(input);
+            Edge(input);
+            EXPECT_EQ((std::vector<int>{runs[0], runs[1], runs[2], runs[3]}), after);
+            window->TimerShow();
+            window->TimerShow();
+        }
+        for (int i = 0; i < 8; ++i)
+            SetInput(i, false);
+        Tick();
+    }
+}
+
+TEST_F(CycleTest, AnInputThreeEdgeWhileStoppedSwitchesTheTwoColourMachineToTheRightMould)
+{
+    p->machineType = 1;
+    p->moldSide = 2;
+    Plan();
+    window->leftMoldActive = 1;
+    window->StopDetect();
+    ASSERT_EQ(window->runState, 3);
+    Edge(3);
+    EXPECT_EQ(window->leftMoldActive, 0);
+    Edge(2);
+    EXPECT_EQ(window->leftMoldActive, 1);
+}
+
 TEST_F(CycleTest, RetrainingCapturesEveryEnabledStepThenOpensAreaSetting)
 {
     p->isPswUsed = 0;
@@ -207,8 +273,9 @@ TEST_F(CycleTest, StepDelaysCountDownInTenthsFromMouldOpen)
         Edge(0);
         ASSERT_EQ(window->stepTimers[1]->isActive(), true);
         EXPECT_EQ(window->stepTimers[0]->isActive(), c.productTicks > 0);
-        if (c.productTicks > 0)
+        if (c.productTicks > 0) {
             EXPECT_EQ(CountDown(0), c.productTicks);
+        }
         EXPECT_EQ(CountDown(1), c.mouldTicks);
         EXPECT_EQ(runs[0], c.productTicks > 0 ? 1 : 0);
         window->TimerShow();
