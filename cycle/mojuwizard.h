@@ -267,7 +267,7 @@ private:
     int HoldingStep() const;
     int StepOutputBit(int step) const;
     bool AnyCountdownActive() const;
-    void ClearStepCleared();
+    void ClearNoCheck();
     bool EditingScreenShown() const;
 
     // The evaluation's parts.

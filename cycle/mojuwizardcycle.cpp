@@ -163,7 +163,7 @@ void MoJuWizard::AlarmWatch()
         clear = true;
     if (clear) {
         simTrigInput = -1;
-        ClearStepCleared();
+        ClearNoCheck();
         if (p.machineType == 2) {
             if (in0 && !in3)
                 leftMoldActive = 1;
@@ -226,11 +226,11 @@ void MoJuWizard::DoorWatch()
     for (int c = 0; c < std::min(gCameraCount, 8); ++c) {
         CammerWidget* view = View(c);
         if (view)
-            view->stepCleared[1] = false;
+            view->noCheck[1] = false;
         resultCode[c][1] = 1;
         if (twoMoulds) {
             if (view)
-                view->stepCleared[3] = false;
+                view->noCheck[3] = false;
             resultCode[c][3] = 1;
         }
     }
@@ -376,7 +376,7 @@ void MoJuWizard::RestartMouldGroup()
     const bool twoMoulds = TwoMoulds(p.machineType);
     for (int c = 0; c < std::min(gCameraCount, 8); ++c) {
         if (CammerWidget* view = View(c))
-            for (bool& cleared : view->stepCleared)
+            for (bool& cleared : view->noCheck)
                 cleared = false;
         if (p.stepEnabled[1] || (twoMoulds && p.stepEnabled[3]))
             pendingCameras[1] |= 1 << c;
@@ -477,7 +477,7 @@ void MoJuWizard::CycleStart(int input)
             if (p.stepEnabled[s])
                 pendingCameras[StepGroup(s)] |= 1 << c;
             if (view)
-                view->stepCleared[s] = false;
+                view->noCheck[s] = false;
             resultCode[c][s] = 1;
         }
     }
@@ -619,11 +619,11 @@ void MoJuWizard::SendOutputs()
         gIoController->SendOutputs();
 }
 
-void MoJuWizard::ClearStepCleared()
+void MoJuWizard::ClearNoCheck()
 {
     for (int c = 0; c < std::min(gCameraCount, 8); ++c)
         if (CammerWidget* view = View(c))
-            for (bool& cleared : view->stepCleared)
+            for (bool& cleared : view->noCheck)
                 cleared = false;
 }
 
@@ -745,7 +745,7 @@ void MoJuWizard::SlotManualTrig(int step)
         return;
     }
     manualTrigStep = step;
-    ClearStepCleared();
+    ClearNoCheck();
     if (!gNoCameraDemoMode)
         return;
     const bool alone = showCamera < gCameraCount;

@@ -134,7 +134,9 @@ public:
     bool pressed = false;
 
     bool paramSwitch = false;
-    // Per step: the cycle skips this camera in this step.
+    // Per step: set by the editor's skip and add-template actions, this
+    // camera is left out of the editor's re-checks of the step until the
+    // cycle clears it (cycle start, mould step, door, manual trigger).
     bool noCheck[kDetectSteps] = {};
 
     // Parameter panel, created hidden.
@@ -160,9 +162,6 @@ public:
     // Results of the last run; cameraOk (every ROI passed) is the base's.
     bool roiOk[kDetectSteps][kMaxRois] = {};
     bool stepTrain[kDetectSteps] = {};
-    // Set by the editor's skip and add-template actions, read by its
-    // re-check, cleared by the cycle.
-    bool stepCleared[kDetectSteps] = {};
     int roiValue[kDetectSteps][kMaxRois] = {};
     // Per ROI: entry 0 the blob count, entries 1..99 boxes x1, y1, x2, y2 in
     // image pixels (x2, y2 exclusive).

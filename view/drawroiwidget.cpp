@@ -627,7 +627,7 @@ void DrawROIWidget::SlotReCheck()
     if (p.stepEnabled[step]) {
         for (int c = 0; c < CameraCount(); ++c) {
             CammerWidget* view = ViewAt(c);
-            if (!view || view->noCheck[step] || view->stepCleared[step])
+            if (!view || view->noCheck[step])
                 continue;
             rerun << c;
             mw.pendingCameras[k] |= 1 << c;
@@ -699,7 +699,6 @@ void DrawROIWidget::SlotNoCheckCur()
     if (mw.displayState != 2 || mw.showCamera != shown || okCameraChosen() || !doorOpen())
         return;
     view->noCheck[s] = true;
-    view->stepCleared[s] = true;
     ChangeResultCode(shown, s, 4);
     mw.InsertRecord(LangText(106).arg(shown + 1));
     SlotReCheck();

@@ -370,7 +370,6 @@ void DrawROIWidget::SlotAddTemp()
         const int step = ValidStep(mw.currentStep);
         view->detector->TrainTemplates(step);
         view->noCheck[k] = true;
-        view->stepCleared[k] = true;
         int& code = mw.resultCode[camera][step];
         if (code == 3)
             code = 5;

@@ -228,6 +228,15 @@ TEST_F(CycleTest, AnInputThreeEdgeWhileStoppedSwitchesTheTwoColourMachineToTheRi
     EXPECT_EQ(window->leftMoldActive, 1);
 }
 
+TEST_F(CycleTest, ACameraSkippedInTheEditorIsCheckedAgainFromTheNextCycle)
+{
+    for (int step : {0, 1})
+        window->View(1)->noCheck[step] = true;
+    Edge(0);
+    EXPECT_FALSE(window->View(1)->noCheck[0]);
+    EXPECT_FALSE(window->View(1)->noCheck[1]);
+}
+
 TEST_F(CycleTest, RetrainingCapturesEveryEnabledStepThenOpensAreaSetting)
 {
     p->isPswUsed = 0;

@@ -555,7 +555,6 @@ TEST_F(EditorTest, AnAnswerArrivingAfterTheAlarmClearedDoesNothing)
         SCOPED_TRACE(c.name);
         RaiseAlarm(1, {0});
         View(0)->noCheck[1] = false;
-        View(0)->stepCleared[1] = false;
         if (c.allCameras)
             editor->cameraCombo->setCurrentIndex(2);
         host2.calls.clear();
