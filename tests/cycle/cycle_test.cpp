@@ -5,6 +5,7 @@
 #include "cammerwidget.h"
 #include "drawroiwidget.h"
 #include "globals.h"
+#include "langtext.h"
 #include "iocontroller.h"
 #include "panellamps.h"
 #include "resultimages.h"
@@ -235,6 +236,26 @@ TEST_F(CycleTest, ACameraSkippedInTheEditorIsCheckedAgainFromTheNextCycle)
     Edge(0);
     EXPECT_FALSE(window->View(1)->noCheck[0]);
     EXPECT_FALSE(window->View(1)->noCheck[1]);
+}
+
+TEST_F(CycleTest, TheAlarmRecordNamesEveryNgCameraInEachLanguage)
+{
+    const char* expected[] = {"1号相机 2号相机 报警", "Camera 1 Camera 2 Alarm", "1號相機 2號相機 警報",
+                              "1号カメラ 2号カメラ アラーム"};
+    const int language = gLanguage;
+    for (int l = 0; l < 4; ++l) {
+        SCOPED_TRACE(l);
+        gLanguage = l;
+        window->StartDetect();
+        NgOn(1);
+        const int before = Remarks(work.filePath("RECORD.db")).size();
+        Edge(0);
+        ASSERT_EQ(window->displayState, 2);
+        EXPECT_EQ(Remarks(work.filePath("RECORD.db")).mid(before), QStringList{QString::fromUtf8(expected[l])});
+        window->displayState = 0;
+        SetInput(0, false);
+    }
+    gLanguage = language;
 }
 
 TEST_F(CycleTest, RetrainingCapturesEveryEnabledStepThenOpensAreaSetting)
