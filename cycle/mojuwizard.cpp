@@ -362,6 +362,11 @@ void MoJuWizard::MakeFoldersAndTimers()
                   QStringLiteral("%1//cammer%2%3").arg(QStringLiteral("./originalimage")).arg(c).arg(s)})
                 QDir().mkpath(folder);
         }
+        // Templates and ignore masks are kept under the camera index, which
+        // moves past the slot number when a camera before it failed to open.
+        if (const CammerWidget* view = View(c - 1); view && view->cameraIndex + 1 != c)
+            for (int s = 1; s <= 8; ++s)
+                QDir().mkpath(QStringLiteral("./cammer%1%2").arg(view->cameraIndex + 1).arg(s));
     }
 
     runTimer = NewTimer(this, SLOT(Run()));

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ViewCase{"NineOpenEightKept", std::vector<bool>(9, true), 8, {0, 1, 2, 3, 4, 5, 6, 7}, 8, false}),
     [](const ::testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.name); });
 
-TEST_F(MainWindowTest, TheStartUpRecordNamesTheCamerasAndTheFoldersOfEverySlotExist)
+TEST_F(MainWindowTest, TheStartUpRecordNamesTheCamerasAndTheFoldersOfEverySlotAndCameraExist)
 {
     AddCamera(true, "");
     AddCamera(false, "");
@@ -99,6 +99,9 @@ TEST_F(MainWindowTest, TheStartUpRecordNamesTheCamerasAndTheFoldersOfEverySlotEx
     }
     // Slot numbers, not camera indices: no folder for a third camera.
     EXPECT_FALSE(QDir(work.filePath("alarmimage/camera3")).exists());
+    // The template folders of the second view follow its camera index.
+    for (int s = 1; s <= 8; ++s)
+        EXPECT_TRUE(QDir(work.filePath(QString("cammer3%1").arg(s))).exists()) << s;
     // The result pictures of both views exist, under their camera index.
     EXPECT_NE(gResultImages[0][0][0], nullptr);
     EXPECT_NE(gResultImages[2][7][1], nullptr);
