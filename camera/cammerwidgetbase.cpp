@@ -120,6 +120,8 @@ bool CammerWidgetBase::SetCapture(int property, double value)
 void CammerWidgetBase::OpenCamera()
 {
     SetOpened(false);
+    const int openedWidth = imageWidth;
+    const int openedHeight = imageHeight;
     bool opened = false;
     switch (cameraType) {
     case CamNone:
@@ -145,13 +147,26 @@ void CammerWidgetBase::OpenCamera()
     if (!opened)
         return;
     SetOpened(true);
+    grabThread = new CameraThread(this);
+    if (displayBuffer && (imageWidth != openedWidth || imageHeight != openedHeight)) {
+        // The frame buffers, templates and ROIs are those of the size it
+        // had: a camera that comes back at another size stays closed, and
+        // so lost with the clamp held, until the monitor is restarted.
+        if (!sizeChangeLogged)
+            LOG(WARNING) << "camera " << cameraIndex + 1 << " reopened at " << imageWidth << "x" << imageHeight
+                         << " instead of " << openedWidth << "x" << openedHeight << ": kept closed";
+        sizeChangeLogged = true;
+        CloseCamera();
+        imageWidth = openedWidth;
+        imageHeight = openedHeight;
+        return;
+    }
 
     pixelCount = imageWidth * imageHeight;
     frameBytes = gColorCamera ? 4 * pixelCount : pixelCount;
     viewScaleX = roiScaleX = static_cast<float>(gShowW) / imageWidth;
     viewScaleY = roiScaleY = static_cast<float>(gShowH) / imageHeight;
     AllocateFrameBuffers();
-    grabThread = new CameraThread(this);
 
     SetTriggerMode();
     SetGain();

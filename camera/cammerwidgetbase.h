@@ -106,6 +106,7 @@ public:
     char serial[100] = {};
     bool colourSensor = false;
     bool isThermal = false;
+    bool sizeChangeLogged = false;
     int sensorMaxWidth = 0;
     int sensorMaxHeight = 0;
     int imageWidth = 0;

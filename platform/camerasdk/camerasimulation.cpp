@@ -261,6 +261,21 @@ void SetOpenFailure(int deviceId, int error)
             camera->setup.loginError = static_cast<unsigned>(error);
 }
 
+void SetSensorSize(int deviceId, int width, int height)
+{
+    std::lock_guard<std::mutex> lock(Mutex());
+    for (auto& camera : S().mind)
+        if (camera->id == deviceId) {
+            camera->setup.maxWidth = width;
+            camera->setup.maxHeight = height;
+        }
+    for (auto& camera : S().mvs)
+        if (camera->id == deviceId) {
+            camera->setup.width = width;
+            camera->setup.height = height;
+        }
+}
+
 void SetFramesStopped(int deviceId, bool stopped)
 {
     std::lock_guard<std::mutex> lock(Mutex());

@@ -153,6 +153,9 @@ void SetFramesStopped(int deviceId, bool stopped);
 // From now on opening the device fails with `error` (0: opens again):
 // CameraInit, MV_CC_OpenDevice or the network login.
 void SetOpenFailure(int deviceId, int error);
+// From the next open the device reports this sensor size (MindVision and
+// MVS devices).
+void SetSensorSize(int deviceId, int width, int height);
 
 // One line per control call ("CameraSetAnalogGain 164"), frame calls
 // excepted, in call order.

@@ -580,6 +580,41 @@ TEST_F(CameraLossTest, ACameraWhoseDeviceIsBackButDoesNotReopenStaysLostWithTheC
     }
 }
 
+TEST_F(CameraLossTest, ACameraThatComesBackAtAnotherSizeStaysLostAndKeepsItsFrameSize)
+{
+    for (const Family* f : {&kMindFamily, &kHikFamily}) {
+        SCOPED_TRACE(f->name);
+        TearDown();
+        SetUp();
+        CammerWidgetBase* view = Start(*f);
+        ASSERT_NE(view, nullptr);
+        const int width = view->imageWidth, height = view->imageHeight, bytes = view->frameBytes;
+        f->setPresent(this, deviceId, false);
+        CheckCameraLost(0, true);
+        ASSERT_EQ(gCameraLost, 1);
+
+        CameraSimulation::SetSensorSize(deviceId, 2 * width, 2 * height);
+        f->setPresent(this, deviceId, true);
+        EXPECT_TRUE(RetryLostCameras());
+        EXPECT_FALSE(host.cameraOpened[0]);
+        EXPECT_EQ(gCameraLost, 1);
+        EXPECT_EQ(host.clampHolds, 3);
+        EXPECT_EQ(view->imageWidth, width);
+        EXPECT_EQ(view->imageHeight, height);
+        EXPECT_EQ(view->frameBytes, bytes);
+        EXPECT_FALSE(host.records.contains(QStringLiteral("Camera Restart")));
+
+        CameraSimulation::SetSensorSize(deviceId, width, height);
+        EXPECT_TRUE(RetryLostCameras());
+        EXPECT_TRUE(host.cameraOpened[0]);
+        EXPECT_EQ(gCameraLost, 0);
+        ASSERT_TRUE(view->StartGrab());
+        std::vector<unsigned char> frame;
+        EXPECT_TRUE(WaitForFrame(*view, &frame));
+        EXPECT_EQ(static_cast<int>(frame.size()), bytes);
+    }
+}
+
 TEST_F(CameraLossTest, ACameraWithoutFramesIsLostOnlyWhenItsDeviceCountFalls)
 {
     struct Case {
