@@ -4,9 +4,12 @@
 #include "langtext.h"
 #include "uilayout.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 namespace {
+
+constexpr int kSmallestCaption = 10;
 
 int CaptionPixelSize(int sizeClass)
 {
@@ -40,7 +43,13 @@ void ColorButton::paintEvent(QPaintEvent*)
     if (const QPixmap* picture = gPixmap[isDown() ? 3 : 2])
         painter.drawPixmap(rect(), *picture);
     painter.setPen(Qt::white);
-    painter.setFont(KitFont(QStringLiteral("wqy-microhei"), CaptionPixelSize(sizeClass)));
+    // A caption too long for a narrow button takes a smaller font rather
+    // than losing its ends.
+    int pixelSize = CaptionPixelSize(sizeClass);
+    QFont font = KitFont(QStringLiteral("wqy-microhei"), pixelSize);
+    while (pixelSize > kSmallestCaption && QFontMetrics(font).horizontalAdvance(text()) > width() - 4)
+        font = KitFont(QStringLiteral("wqy-microhei"), --pixelSize);
+    painter.setFont(font);
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 

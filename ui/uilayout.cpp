@@ -17,6 +17,7 @@
 int ScreenWidth() { return gShowW; }
 int ScreenHeight() { return gShowH; }
 bool IsSmallScreen() { return ScreenWidth() <= 1024; }
+int WidthScaled(int length) { return ScreenWidth() >= 1920 ? length : length * ScreenWidth() / 1920; }
 
 void SetScreenSizeForTest(const QSize& size)
 {

@@ -15,6 +15,9 @@ int ScreenWidth();
 int ScreenHeight();
 // Screens up to 1024 pixels wide get the small layout, wider ones the large.
 bool IsSmallScreen();
+// A length of a layout drawn for a screen 1920 pixels wide, shrunk in
+// proportion on a narrower screen so that its rows stay on it.
+int WidthScaled(int length);
 // Tests lay the kit out for a given screen size; an empty size takes the
 // primary screen's.
 void SetScreenSizeForTest(const QSize& size);

@@ -157,10 +157,11 @@ void CammerWidget::CreatePanel()
 
     const char* moveSlots[5] = {SLOT(SlotMoveT()), SLOT(SlotMoveB()), SLOT(SlotMoveL()), SLOT(SlotMoveR()),
                                 SLOT(SlotMoveAll())};
+    // The large row is drawn for a 1920-pixel screen and narrows with it.
     const int h = small ? 30 : 75;
-    const int w = small ? 50 : 200;
-    const int step = small ? w + 5 : w + 10;
-    int x = small ? 380 : 300;
+    const int w = small ? 50 : WidthScaled(200);
+    const int step = small ? w + 5 : w + WidthScaled(10);
+    int x = small ? 380 : WidthScaled(300);
     for (int i = 0; i < 5; ++i) {
         moveButtons[i] = new ColorButton(i < 4 ? LangText(5 + i) : QString(), this, 4);
         if (i < 4)
@@ -176,7 +177,7 @@ void CammerWidget::CreatePanel()
                                               SLOT(SlotClickCheckBox6()), SLOT(SlotClickCheckBox7())};
     for (int i = 0; i < kCavityChecks; ++i) {
         cavityBoxes[i] = new CheckBox(this, LangText(460 + i));
-        cavityBoxes[i]->setGeometry(450 + 155 * i, 35, 120, 75);
+        cavityBoxes[i]->setGeometry(WidthScaled(450 + 155 * i), 35, WidthScaled(120), WidthScaled(75));
         connect(cavityBoxes[i], SIGNAL(clicked()), this, cavitySlots[i]);
     }
 

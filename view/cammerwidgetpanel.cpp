@@ -135,10 +135,13 @@ struct ButtonRow {
 
 ButtonRow ButtonWidths(bool small, int panelWidth)
 {
+    // The large row is drawn for a 1920-pixel screen and narrows with it.
     ButtonRow row = small ? ButtonRow{44, 90, 80, 56, 80, 80, 0, 2}
-                          : ButtonRow{70, 150, gLanguage == 3 ? 180 : 140, 80, 130, 130, 0, 4};
+                          : ButtonRow{WidthScaled(70),  WidthScaled(150), WidthScaled(gLanguage == 3 ? 180 : 140),
+                                      WidthScaled(80),  WidthScaled(130), WidthScaled(130),
+                                      0,                std::max(2, WidthScaled(4))};
     const int fixed = row.label + row.func + row.gray + row.combo + row.roiSwitch + row.changeObject + 9 * row.gap;
-    row.size = std::max(small ? 34 : 52, (panelWidth - fixed) / 4);
+    row.size = std::max(small ? 34 : WidthScaled(52), (panelWidth - fixed) / 4);
     return row;
 }
 

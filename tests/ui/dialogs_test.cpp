@@ -10,9 +10,11 @@
 #include "langtext.h"
 #include "modifytimewidget.h"
 #include "qtprinters.h"
+#include "uilayout.h"
 #include "warnbox.h"
 
 #include <QImage>
+#include <algorithm>
 #include <QListView>
 #include <QPixmap>
 #include <QSignalSpy>
@@ -171,6 +173,31 @@ TEST_F(UiDialogsTest, PictureButtonLooksTheSameWhilePressed)
     const QImage textUp = text.grab().toImage();
     text.setDown(true);
     EXPECT_NE(text.grab().toImage(), textUp);  // the down picture
+}
+
+TEST_F(UiDialogsTest, ALongCaptionShrinksToStayInsideItsButton)
+{
+    SetScreenSizeForTest(QSize(1280, 800));
+    for (int width : {240, 90}) {
+        SCOPED_TRACE(width);
+        ColorButton button("Gray Switch", nullptr, 3);
+        button.resize(width, 45);
+        const QImage captioned = button.grab().toImage();
+        button.setText(QString());
+        const QImage bare = button.grab().toImage();
+        // The caption's pixels: where the two pictures differ.
+        int left = width, right = -1;
+        for (int y = 0; y < captioned.height(); ++y)
+            for (int x = 0; x < width; ++x)
+                if (captioned.pixel(x, y) != bare.pixel(x, y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        ASSERT_LE(left, right);
+        EXPECT_GE(left, 2);
+        EXPECT_LE(right, width - 3);
+    }
+    SetScreenSizeForTest(QSize());
 }
 
 TEST_F(UiDialogsTest, SecondComboItemHeightReplacesTheFirst)

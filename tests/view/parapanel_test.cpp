@@ -404,7 +404,8 @@ TEST_F(ParaPanel, PanelRendersInBothLayouts)
     param.showAllParams = 1;
     param.spotEnabled = 1;
     param.ejectorPulseOnNg = 1;
-    const QSize screens[] = {{1920, 1080}, {1024, 768}};
+    param.showMoldNo = 1;
+    const QSize screens[] = {{1920, 1080}, {1280, 800}, {1024, 768}, {800, 600}};
     for (const QSize& screen : screens) {
         SCOPED_TRACE(screen.width());
         gShowW = screen.width();
@@ -422,6 +423,7 @@ TEST_F(ParaPanel, PanelRendersInBothLayouts)
         const QRect roi = view->editRois->rects[0][r].rect;
         Tap(roi.center());
         ASSERT_EQ(view->selectedRoi, r);
+        view->ShowCavityChecks(true);
         const QImage picture = Grab(view);
         const QString name =
             QStringLiteral(VIEW_RENDER_DIR "/panel-%1x%2.png").arg(screen.width()).arg(screen.height());
@@ -437,6 +439,12 @@ TEST_F(ParaPanel, PanelRendersInBothLayouts)
                 EXPECT_GT(w->geometry().top(), roi.bottom());
         }
         EXPECT_EQ(view->moveButtons[4]->text(), LangText(12));
+        // All eight cavity boxes are on the screen, side by side.
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_TRUE(QRect(0, 0, gShowW, gShowH).contains(view->cavityBoxes[i]->geometry())) << i;
+            if (i > 0)
+                EXPECT_LT(view->cavityBoxes[i - 1]->geometry().right(), view->cavityBoxes[i]->geometry().left());
+        }
         // The button row ends with the sliders; the rows keep clear of the
         // arrow row.
         EXPECT_LE(std::abs(view->sizeButtons[3]->geometry().right() - view->sensitivitySlider->geometry().right()), 4);
