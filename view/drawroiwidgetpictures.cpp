@@ -351,7 +351,7 @@ void DrawROIWidget::SlotAddTemp()
         valid[slot] = 1;
         ++view->templateCount[k];
     } else {
-        slot = ReplacedTemplateSlot(camera, k);
+        slot = ReplacedTemplateSlot(view->cameraIndex, k);
         if (slot < int(valid.size()) && valid[slot] == 0) {
             valid[slot] = 1;
             ++view->templateCount[k];

@@ -135,6 +135,33 @@ TEST_F(PictureTest, AFullStepReplacesItsOldestTemplateButNeverTheReference)
     }
 }
 
+TEST_F(PictureTest, AFullStepOfAViewBehindAFailedCameraReplacesInItsOwnFolder)
+{
+    Make(1, QSize(160, 120), 2);  // slot 0, camera index 2
+    CammerWidget* view = View(0);
+    view->recentNgCount[1] = 1;
+    std::memset(view->recentNgImages[1][0], 33, size_t(view->frameBytes));
+    for (const char* dir : {"cammer12", "cammer32"}) {
+        WriteAged(QString("%1/template12.bmp").arg(dir), 0, "old");
+        for (int t = 0; t < 10; ++t)
+            WriteAged(QString("%1/template%2.bmp").arg(dir).arg(t), 100 + t, "old");
+    }
+    MarkSlots(view, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    OpenOnRecentNg();
+
+    QTest::mouseClick(editor->addTempButton, Qt::LeftButton);
+
+    EXPECT_FALSE(QFile::exists("cammer32/template12.bmp"));
+    std::vector<unsigned char> onDisk(size_t(view->pixelCount));
+    ASSERT_TRUE(ReadFrameFile("cammer32/template9.bmp", 160, 120, 1, onDisk.data()));
+    EXPECT_EQ(onDisk[0], 33);
+    // The folder of slot 0's number belongs to another camera: untouched.
+    EXPECT_EQ(FilesIn("cammer12").size(), 11);
+    QFile other("cammer12/template9.bmp");
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), "old");
+}
+
 TEST_F(PictureTest, DeleteAllKeepsTheReferenceByItsName)
 {
     Make(1);

@@ -178,11 +178,13 @@ protected:
         ViewTest::TearDown();
     }
 
-    // `cameras` views, then both steps switched on and the editor made.
-    void Make(int cameras, QSize image = QSize(160, 120))
+    // `cameras` views, then both steps switched on and the editor made. The
+    // view in slot c has camera index c + indexShift, as after cameras
+    // before it failed to open.
+    void Make(int cameras, QSize image = QSize(160, 120), int indexShift = 0)
     {
         for (int c = 0; c < cameras; ++c) {
-            CammerWidget* view = AddView(image.width(), image.height());
+            CammerWidget* view = AddView(image.width(), image.height(), c + indexShift);
             host2.cammerWidgets[c] = view;
             host2.cameraOpened[c] = true;
             for (int s = 0; s < 8; ++s)
