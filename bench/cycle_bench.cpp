@@ -3,8 +3,8 @@
 // - one detection step of 1 and of 8 cameras (the engines' pixel work runs
 //   on the cycle's own pool, the results are applied in camera order);
 // - from an input edge on the board to the "set outputs" command that holds
-//   the clamp at the cycle start, and from the end of a passing mould step
-//   to the command that releases it;
+//   the clamp at the cycle start, and from that edge to the command that
+//   releases the clamp after a passing mould step, less its countdown;
 // - the cost of one operation record.
 #include "cameraglobals.h"
 #include "camerasimulation.h"
@@ -178,6 +178,7 @@ bool WaitForClampCommand(IoBoardSimulator& board, bool clamp)
 
 void BM_EdgeToClampHoldAndReleaseAfterPass(benchmark::State& state)
 {
+    constexpr double kCountdownMs = 100;
     Monitor& monitor = SharedMonitor();
     MoJuWizard& w = *monitor.window;
     MoJuWizard::SetVerdictForTest([](int, int) { return true; });
@@ -200,16 +201,18 @@ void BM_EdgeToClampHoldAndReleaseAfterPass(benchmark::State& state)
         bool ok = WaitForClampCommand(monitor.board, true);
         double ms = 0;
         if (release && ok) {
-            // The step ends inside the tick that sees its countdown run out;
-            // the release command is timed from there by its own time stamp.
-            QDeadlineTimer counting(2000);
-            while (w.stepTimers[1]->isActive() && !counting.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            const Clock::time_point ended = Clock::now();
+            // The release of a passed step, timed from the input edge less
+            // the step's 100 ms countdown: the input, tick, step, evaluation
+            // and output latencies together.
             ok = WaitForClampCommand(monitor.board, false);
+            bool held = false;
             for (const IoBoardSimulator::Command& c : monitor.board.Commands()) {
-                if (c.command == 1 && (c.value & 1) == 0) {
-                    ms = std::max(0.0, std::chrono::duration<double, std::milli>(c.time - ended).count());
+                if (c.command != 1)
+                    continue;
+                if (c.value & 1) {
+                    held = true;
+                } else if (held) {
+                    ms = std::chrono::duration<double, std::milli>(c.time - start).count() - kCountdownMs;
                     break;
                 }
             }
