@@ -9,6 +9,8 @@
 #include "visionlib.h"
 
 #include <QFile>
+
+#include <algorithm>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -17,8 +19,8 @@
 namespace {
 
 constexpr int kWidth = 240;
-constexpr int kButtonHeight = 83;
 constexpr int kPitch = 84;  // one pixel between the buttons
+constexpr int kMinimumPitch = 31;
 
 QString Text(int row) { return gLangText[row][gLanguage]; }
 
@@ -45,31 +47,37 @@ IndexButton::IndexButton(QWidget* parent) : QWidget(parent)
     if (hasLogo)
         logoLabel->setPixmap(logoPixmap->scaled(kWidth, logoHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
-    auto button = [this](int row, int y, int width = kWidth) {
+    // The column is laid out for a screen 1080 pixels high. On a lower one
+    // every row gets the same smaller height, so that the last one, the
+    // temperature chart, stays on the screen.
+    const int rows = (gStatisticsOn ? 7 : 6) + 3;
+    const int pitch = std::max(kMinimumPitch, std::min(kPitch, (gShowH - logoHeight) / rows));
+    const int buttonHeight = pitch - 1;
+    auto button = [this, buttonHeight](int row, int y, int width = kWidth) {
         auto* b = new ColorButton(Text(row), this, 4);
-        b->setGeometry(0, y, width, kButtonHeight);
+        b->setGeometry(0, y, width, buttonHeight);
         return b;
     };
     int y = logoHeight;
     viewsButton = button(126, y);
-    startStopButton = button(127, y += kPitch);
-    settingsButton = button(215, y += kPitch);
-    resampleButton = button(129, y += kPitch);
-    areaButton = button(130, y += kPitch);
+    startStopButton = button(127, y += pitch);
+    settingsButton = button(215, y += pitch);
+    resampleButton = button(129, y += pitch);
+    areaButton = button(130, y += pitch);
     if (gStatisticsOn)
-        statisticsButton = button(541, y += kPitch);
-    helpButton = button(111, y += kPitch);
+        statisticsButton = button(541, y += pitch);
+    helpButton = button(111, y += pitch);
     const int b = y;  // the help button's place
-    snapshotButton = button(516, b + kPitch, 140);
+    snapshotButton = button(516, b + pitch, 140);
     stepCombo = new ComboBox(this);
-    stepCombo->setGeometry(140, b + kPitch, kWidth - 140, kButtonHeight);
+    stepCombo->setGeometry(140, b + pitch, kWidth - 140, buttonHeight);
     QFont comboFont(FontFamily(QStringLiteral("wqy-microhei")));
     comboFont.setPixelSize(33);
     stepCombo->setFont(comboFont);
     SetComboItemHeight(stepCombo, 73);
-    moldSnapshotButton = button(132, b + kPitch);
-    productSnapshotButton = button(131, b + 2 * kPitch);
-    temperatureButton = button(579, b + 3 * kPitch);
+    moldSnapshotButton = button(132, b + pitch);
+    productSnapshotButton = button(131, b + 2 * pitch);
+    temperatureButton = button(579, b + 3 * pitch);
 
     if (parent) {
         connect(viewsButton, SIGNAL(clicked()), parent, SLOT(SlotReturn()));

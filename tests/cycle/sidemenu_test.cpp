@@ -101,6 +101,7 @@ TEST_F(MainScreenTest, ButtonPlacesFollowTheStatisticsButtonMadeAtStart)
         int statisticsAtStart;
         int helpY;
     } cases[] = {{0, 530}, {1, 614}};
+    gShowH = 1080;  // the screen the column is laid out for
     for (const auto& c : cases) {
         gStatisticsOn = c.statisticsAtStart;
         param.statisticsEnabled = 1;  // switched on later: no button without one made at start
@@ -111,6 +112,38 @@ TEST_F(MainScreenTest, ButtonPlacesFollowTheStatisticsButtonMadeAtStart)
         EXPECT_EQ(menu.temperatureButton->y(), c.helpY + 252);
         EXPECT_EQ(menu.geometry(), QRect(gShowW - 250, 0, 240, gShowH));
     }
+}
+
+TEST_F(MainScreenTest, OnALowerScreenTheWholeColumnStaysOnTheScreen)
+{
+    param.showSnapshot = 1;
+    param.prodDetectEnabled = 1;
+    param.showTemperatureChart = 1;
+    param.statisticsEnabled = 1;
+    for (int height : {1080, 800, 768, 600}) {
+        for (int statistics : {0, 1}) {
+            SCOPED_TRACE(height);
+            SCOPED_TRACE(statistics);
+            gShowH = height;
+            gStatisticsOn = statistics;
+            IndexButton menu(&host);
+            std::vector<QWidget*> column = {menu.viewsButton, menu.startStopButton, menu.settingsButton,
+                                            menu.resampleButton, menu.areaButton};
+            if (menu.statisticsButton)
+                column.push_back(menu.statisticsButton);
+            for (QWidget* w : {static_cast<QWidget*>(menu.helpButton), static_cast<QWidget*>(menu.moldSnapshotButton),
+                               static_cast<QWidget*>(menu.productSnapshotButton),
+                               static_cast<QWidget*>(menu.temperatureButton)})
+                column.push_back(w);
+            EXPECT_EQ(column.front()->y(), 110);
+            EXPECT_LE(column.back()->geometry().bottom(), height - 1);
+            for (size_t i = 1; i < column.size(); ++i)
+                EXPECT_EQ(column[i]->y() - column[i - 1]->geometry().bottom(), 2) << i;  // one pixel between
+            EXPECT_EQ(menu.stepCombo->geometry().top(), menu.moldSnapshotButton->y());
+            EXPECT_EQ(menu.stepCombo->height(), menu.moldSnapshotButton->height());
+        }
+    }
+    gStatisticsOn = 0;
 }
 
 TEST_F(MainScreenTest, SnapshotButtonsFollowTheMachineType)
