@@ -94,6 +94,9 @@ public:
     bool freehandDraw = false;
     // 0 no result shown, 1 OK shown, 2 NG alarm shown, 3 area setting.
     int displayState = 0;
+    // NG alarms raised so far: an answer given to a question asked during
+    // one alarm is not applied to a later one.
+    int alarmCount = 0;
     // 1 running, 2 template training, 3 stopped.
     int runState = 1;
     // 1 counting down a step delay, 2 step done, 3 result shown.

@@ -483,6 +483,7 @@ void MoJuWizard::RaiseAlarm()
     }
     SetStopDetect();
     displayState = 2;
+    ++alarmCount;
     showCamera = gCameraCount;
     ChangeCammer();
     if (helpWidget)

@@ -670,11 +670,12 @@ void DrawROIWidget::SlotNoCheckCur()
         return;
     }
     const int shown = mw.showCamera;
+    const int alarm = mw.alarmCount;
     if (shown >= CameraCount()) {
         if (!Ask(102))
             return;
         // The cycle kept running while the question was open.
-        if (mw.displayState != 2 || mw.showCamera < CameraCount() || !doorOpen())
+        if (mw.displayState != 2 || mw.alarmCount != alarm || mw.showCamera < CameraCount() || !doorOpen())
             return;
         SlotSaveData();
         gEditorSource = -1;
@@ -696,7 +697,7 @@ void DrawROIWidget::SlotNoCheckCur()
     }
     if (!Ask(LangText(105).arg(shown + 1)))
         return;
-    if (mw.displayState != 2 || mw.showCamera != shown || okCameraChosen() || !doorOpen())
+    if (mw.displayState != 2 || mw.alarmCount != alarm || mw.showCamera != shown || okCameraChosen() || !doorOpen())
         return;
     view->noCheck[s] = true;
     ChangeResultCode(shown, s, 4);

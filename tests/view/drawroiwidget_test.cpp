@@ -536,18 +536,21 @@ struct LateAnswerCase {
     const char* name;
     const char* button;
     bool allCameras;
+    bool raisedAgain;  // cleared and raised again, rather than only cleared
 };
 
 }  // namespace
 
 // The cycle runs while a question is open: an alarm cleared in the meantime
-// (by the door or a re-check) must not be answered a second time.
+// (by the door or a re-check) must not be answered a second time, nor a
+// new alarm raised since by an answer meant for the old one.
 TEST_F(EditorTest, AnAnswerArrivingAfterTheAlarmClearedDoesNothing)
 {
     const LateAnswerCase cases[] = {
-        {"skip the shown camera", "noCheckButton", false},
-        {"skip all cameras", "noCheckButton", true},
-        {"add as template", "addTempButton", false},
+        {"skip the shown camera", "noCheckButton", false, false},
+        {"skip all cameras", "noCheckButton", true, false},
+        {"add as template", "addTempButton", false, false},
+        {"skip all cameras, a new alarm", "noCheckButton", true, true},
     };
     gTemplateCount = 3;
     Make(2);
@@ -559,7 +562,12 @@ TEST_F(EditorTest, AnAnswerArrivingAfterTheAlarmClearedDoesNothing)
             editor->cameraCombo->setCurrentIndex(2);
         host2.calls.clear();
         host2.records.clear();
-        answer.whileOpen = [&] { editor->CloseEditor(); };
+        answer.whileOpen = [&] {
+            if (c.raisedAgain)
+                ++host2.alarmCount;  // still showing an alarm of all cameras
+            else
+                editor->CloseEditor();
+        };
         QTest::mouseClick(editor->findChild<ColorButton*>(c.button), Qt::LeftButton);
         EXPECT_EQ(answer.asked.size(), 1);
         answer.asked.clear();

@@ -218,6 +218,7 @@ protected:
     {
         host2.currentStep = step;
         host2.displayState = 2;
+        ++host2.alarmCount;
         for (int c = 0; c < gCameraCount; ++c) {
             host2.resultCode[c][step] = 3;
             View(c)->cameraOk = true;
