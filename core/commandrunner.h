@@ -11,8 +11,8 @@ class CommandRunner {
 public:
     virtual ~CommandRunner();
 
-    // Runs the program and waits for it. Returns its exit code, -1 when it
-    // could not be started, -2 when it crashed.
+    // Runs the program and waits for it. Returns its exit code, -2 when it
+    // could not be started, -1 when it crashed.
     virtual int Execute(const QString& program, const QStringList& arguments);
 
     // Exit code of ExecuteWithin for a program that outran its time limit.
