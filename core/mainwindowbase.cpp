@@ -28,6 +28,11 @@ int MainWindowBase::CheckPassword()
 void MainWindowBase::ResetRun() {}
 
 void MainWindowBase::RunAlgorithm(int, int) {}
+void MainWindowBase::RunAlgorithmOn(const QVector<int>& cameraSlots, int step)
+{
+    for (int slot : cameraSlots)
+        RunAlgorithm(slot, step);
+}
 
 void MainWindowBase::CheckNG() {}
 

@@ -35,6 +35,9 @@ public:
     // Runs `step` on the camera in screen slot `slot`, and the evaluation of
     // the current step.
     virtual void RunAlgorithm(int slot, int step);
+    // Runs `step` on the cameras in these screen slots, as RunAlgorithm
+    // would one after another.
+    virtual void RunAlgorithmOn(const QVector<int>& cameraSlots, int step);
     virtual void CheckNG();
     // Retrains every camera after area setting and resumes detection.
     virtual void BackTrain();

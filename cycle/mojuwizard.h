@@ -73,6 +73,7 @@ public:
     // ---- cycle ----------------------------------------------------------
     void ResetRun() override;
     void RunAlgorithm(int slot, int step) override;
+    void RunAlgorithmOn(const QVector<int>& cameraSlots, int step) override;
     void CheckNG() override;
     void BackTrain() override;
     void SetOutput(int index, int value) override;
@@ -87,9 +88,11 @@ public:
     // Re-runs the current step for an automatic re-check.
     void ReCheck();
     void SlotManualTrig(int step);
-    // Runs `step` on every camera: what the GUI thread must do before and
-    // after in camera order, the pixel work of all cameras at once.
+    // Runs `step` on every camera, or on those in `cameraSlots`: what the GUI
+    // thread must do before and after in camera order, the pixel work of
+    // all of them at once.
     void RunStepOnAllCameras(int step);
+    void RunStepOnCameras(const QVector<int>& cameraSlots, int step);
 
     // ---- members --------------------------------------------------------
     // Child screens, Qt children of the main window.

@@ -215,9 +215,21 @@ void MoJuWizard::RunAlgorithm(int c, int step)
     FinishRun(c, s);
 }
 
+void MoJuWizard::RunAlgorithmOn(const QVector<int>& cameraSlots, int step)
+{
+    RunStepOnCameras(cameraSlots, step);
+}
+
 void MoJuWizard::RunStepOnAllCameras(int step)
 {
-    const int n = std::min(gCameraCount, 8);
+    QVector<int> cameraSlots;
+    for (int c = 0; c < std::min(gCameraCount, 8); ++c)
+        cameraSlots << c;
+    RunStepOnCameras(cameraSlots, step);
+}
+
+void MoJuWizard::RunStepOnCameras(const QVector<int>& cameraSlots, int step)
+{
     struct Run {
         int camera;
         int step;
@@ -226,7 +238,9 @@ void MoJuWizard::RunStepOnAllCameras(int step)
     };
     std::vector<Run> runs;
     // What comes before the pixel work runs camera by camera on this thread.
-    for (int c = 0; c < n; ++c) {
+    for (int c : cameraSlots) {
+        if (c < 0 || c >= std::min(gCameraCount, 8))
+            continue;
         int s = step;
         if (!PrepareRun(c, s))
             continue;

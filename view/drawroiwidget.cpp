@@ -634,8 +634,7 @@ void DrawROIWidget::SlotReCheck()
             ChangeResultCode(c, step, 7);
         }
     }
-    for (int c : rerun)
-        mw.RunAlgorithm(c, step);
+    mw.RunAlgorithmOn(rerun, step);
     mw.operatorAction = true;
     mw.CheckNG();
 

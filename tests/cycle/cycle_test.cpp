@@ -3,6 +3,7 @@
 #include "cyclehelpers.h"
 
 #include "cammerwidget.h"
+#include "colorbutton.h"
 #include "drawroiwidget.h"
 #include "globals.h"
 #include "langtext.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QMutexLocker>
 #include <QSqlDatabase>
+#include <QTest>
 #include <QTimer>
 
 #include <map>
@@ -256,6 +258,24 @@ TEST_F(CycleTest, TheAlarmRecordNamesEveryNgCameraInEachLanguage)
         SetInput(0, false);
     }
     gLanguage = language;
+}
+
+TEST_F(CycleTest, TheEditorsReCheckRunsTheCamerasNotSkippedAndClearsTheAlarm)
+{
+    NgOn(1);
+    Edge(0);
+    ASSERT_EQ(window->displayState, 2);
+    window->View(1)->noCheck[1] = true;  // skipped by the operator
+    std::vector<int> ran;
+    MoJuWizard::SetVerdictForTest([&](int slot, int) {
+        ran.push_back(slot);
+        return true;
+    });
+    window->View(1)->cameraOk = true;
+    QTest::mouseClick(window->drawRoiWidget->reCheckButton, Qt::LeftButton);
+    EXPECT_EQ(ran, std::vector<int>{0});
+    EXPECT_NE(window->displayState, 2);
+    EXPECT_EQ(Out(0), 0);
 }
 
 TEST_F(CycleTest, RetrainingCapturesEveryEnabledStepThenOpensAreaSetting)
