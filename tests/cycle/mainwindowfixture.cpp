@@ -9,6 +9,7 @@
 #include "globals.h"
 #include "iocontroller.h"
 #include "langtext.h"
+#include "temperaturechartdata.h"
 #include "warnbox.h"
 
 #include <QApplication>
@@ -53,6 +54,14 @@ void MainWindowTest::TearDown()
     MoJuWizard::SetClockForTest(nullptr);
     SetDiscoverySeamsForTest(nullptr);
     CameraSimulation::Reset();
+    // What a window leaves in the process, so that the next test starts as
+    // the program does.
+    delete gTemperatureChartData;
+    gTemperatureChartData = nullptr;
+    for (const QString& name : QSqlDatabase::connectionNames())
+        QSqlDatabase::removeDatabase(name);
+    gNoCameraDemoMode = 0;
+    gLanguage = 0;
 }
 
 void MainWindowTest::Build()

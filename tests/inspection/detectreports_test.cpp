@@ -36,7 +36,16 @@ protected:
         ASSERT_TRUE(QFile::copy("TemperatureDataNULL.db", "TemperatureData.db"));
         gMainWindowBase = &mainWindow;
     }
-    void TearDown() override { gMainWindowBase = nullptr; }
+    void TearDown() override
+    {
+        gMainWindowBase = nullptr;
+        // The engine makes these on first use; the next test starts without.
+        delete gTemperatureChartData;
+        gTemperatureChartData = nullptr;
+        QSqlDatabase::removeDatabase(QStringLiteral("Temperature"));
+        delete gNetClient;
+        gNetClient = nullptr;
+    }
 
     // Camera index 2: temperature ROIs 0 and 2 (reading 25.5 degrees), a
     // white area between them and a temperature ROI without a mask.
