@@ -2,7 +2,10 @@
 
 #include "cameraglobals.h"
 #include "cammerwidget.h"
+#include "helpwidget.h"
+#include "indexbutton.h"
 #include "colorbutton.h"
+#include "drawroiwidget.h"
 #include "globals.h"
 #include "langtext.h"
 #include "numberinput.h"
@@ -11,6 +14,7 @@
 #include "systemparam.h"
 #include "uilayout.h"
 #include "visionlib.h"
+#include "wizardparawidget.h"
 #include "roistore.h"
 
 #include <opencv2/imgproc.hpp>
@@ -22,6 +26,7 @@
 #include <QSqlQuery>
 #include <QApplication>
 #include <QLineEdit>
+#include <QAbstractButton>
 #include <QTest>
 
 namespace {
@@ -611,6 +616,56 @@ TEST_F(MainWindowTest, AReleaseOnTheWindowEndsTextEditing)
     QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(600, 100));
     EXPECT_FALSE(edit.hasFocus());
     EXPECT_TRUE(window->hasFocus());
+}
+
+// Every side-menu button of the real window reaches a command of it: a
+// slot renamed on one side would leave the button dead.
+TEST_F(MainWindowTest, EverySideMenuButtonOfTheWindowDoesSomething)
+{
+    Build();
+    gSystemParam->showSnapshot = 1;
+    gSystemParam->prodDetectEnabled = 1;
+    window->show();
+    IndexButton* menu = window->indexButton;
+    menu->show();
+    menu->ShowMenu();
+    window->runTimer->stop();
+    struct State {
+        int questions, showCamera, manualTrigStep, runState, displayState;
+        bool settings, help;
+        bool operator==(const State& o) const
+        {
+            return questions == o.questions && showCamera == o.showCamera && manualTrigStep == o.manualTrigStep
+                   && runState == o.runState && displayState == o.displayState && settings == o.settings
+                   && help == o.help;
+        }
+    };
+    auto state = [&] {
+        return State{int(answerer.texts.size()), window->showCamera, window->manualTrigStep, window->runState,
+                     window->displayState,      window->wizardParaWidget->isVisible(), window->helpWidget->isVisible()};
+    };
+    const std::pair<const char*, QAbstractButton*> buttons[] = {
+        {"views", menu->viewsButton},         {"start/stop", menu->startStopButton},
+        {"settings", menu->settingsButton},   {"resample", menu->resampleButton},
+        {"area", menu->areaButton},           {"help", menu->helpButton},
+        {"mould snapshot", menu->moldSnapshotButton}, {"product snapshot", menu->productSnapshotButton},
+    };
+    for (const auto& [name, button] : buttons) {
+        SCOPED_TRACE(name);
+        window->showCamera = 0;  // one camera shown, so that "views" has something to do
+        window->manualTrigStep = gDetectStepCount;
+        window->wizardParaWidget->hide();
+        window->helpWidget->hide();
+        window->drawRoiWidget->hide();
+        window->displayState = 0;
+        window->runState = 1;
+        menu->show();
+        menu->ShowMenu();
+        ASSERT_TRUE(button->isVisible());
+        const State before = state();
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_FALSE(state() == before);
+    }
 }
 
 TEST_F(MainWindowTest, ADestroyedKeypadIsMadeAgainEveryTime)
