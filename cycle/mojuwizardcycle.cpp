@@ -84,8 +84,7 @@ void MoJuWizard::Run()
 
     if (gCameraLost) {
         gWhiteBalanceTicks = 0;
-        SetOutput(0, 1);
-        SendOutputs();
+        HoldClamp();
         RestartCameras();
         inCheckTimer->stop();
         runTimer->start(kLostCameraTickMs);
@@ -135,7 +134,7 @@ void MoJuWizard::TakeFrames()
 
 void MoJuWizard::FinishTick()
 {
-    if (!gSystemParam->externalTrigger && (gEditorSource == -1 || gEditorSource == 1)) {
+    if (!gSystemParam->externalTrigger && EditorShowsLive()) {
         for (int c = 0; c < std::min(gCameraCount, 8); ++c) {
             CammerWidget* view = View(c);
             if (!newFrame[c] || !view || !view->viewFrame)
@@ -372,15 +371,12 @@ void MoJuWizard::InputLoop()
 void MoJuWizard::RestartMouldGroup()
 {
     const SystemParam& p = *gSystemParam;
+    ClearNoCheck();
     pendingCameras[1] = 0;
     const bool twoMoulds = TwoMoulds(p.machineType);
-    for (int c = 0; c < std::min(gCameraCount, 8); ++c) {
-        if (CammerWidget* view = View(c))
-            for (bool& cleared : view->noCheck)
-                cleared = false;
+    for (int c = 0; c < std::min(gCameraCount, 8); ++c)
         if (p.stepEnabled[1] || (twoMoulds && p.stepEnabled[3]))
             pendingCameras[1] |= 1 << c;
-    }
     if (!p.okNgPulse) {
         if (p.preCut == 0)
             SetOutput(0, 1);
@@ -543,8 +539,7 @@ void MoJuWizard::TimerUp(int step)
     const SystemParam& p = *gSystemParam;
     if (step == HoldingStep() && p.preCut >= 1 && p.preCut <= 99 && !p.okNgPulse
         && p.preCut + 0.01 >= 10.0 * stepRemaining[step]) {
-        SetOutput(0, 1);
-        SendOutputs();
+        HoldClamp();
     }
     if (stepRemaining[step] > 0.11f) {
         stepRemaining[step] -= 0.1f;
@@ -566,9 +561,7 @@ void MoJuWizard::TimerUp(int step)
             allOk = allOk && view->cameraOk;
     CheckNG();
     if (currentStep < 0 || currentStep >= 8 || reCheckLeft[currentStep] == 0) {
-        if (!gNetClient)
-            gNetClient = new CLS_NETMN;
-        gNetClient->SendDetectOnceInfo(allOk);
+        NetClient()->SendDetectOnceInfo(allOk);
     }
     stepProgress = 2;
 
@@ -706,8 +699,7 @@ void MoJuWizard::SlotStartStop()
     if (runState == 3) {
         StartDetect();
         if (gSystemParam->cutClampAfterMoldOk && gSystemParam->clampPulse > 0) {
-            SetOutput(0, 1);
-            SendOutputs();
+            HoldClamp();
         }
         InsertRecord(LangText(142));
         SetLedBit(4, 1);
@@ -726,8 +718,7 @@ void MoJuWizard::SlotStartStop()
 
 void MoJuWizard::InCheck()
 {
-    SetOutput(0, 1);
-    SendOutputs();
+    HoldClamp();
     inCheckTimer->stop();
     InsertRecord(LangText(335));
     gWarnBox->setText(LangText(335));

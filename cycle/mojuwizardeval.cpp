@@ -24,7 +24,6 @@
 #include "systemparam.h"
 #include "uilayout.h"
 #include "widgetchangecamera.h"
-#include "wizardparawidget.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -129,8 +128,7 @@ void MoJuWizard::TrainStep(int c, int s)
         if (!more) {
             StartDetect();
             if (!p.okNgPulse) {
-                SetOutput(0, 1);
-                SendOutputs();
+                HoldClamp();
             }
             runState = 2;
             CheckArea(0);
@@ -200,19 +198,7 @@ void MoJuWizard::SetVerdictForTest(std::function<bool(int slot, int step)> verdi
 
 void MoJuWizard::RunAlgorithm(int c, int step)
 {
-    int s = step;
-    if (!PrepareRun(c, s))
-        return;
-    CammerWidget* view = View(c);
-    if (gVerdictForTest) {
-        view->cameraOk = gVerdictForTest(c, s);
-        FinishRun(c, s);
-        return;
-    }
-    view->detector->RegisterImage(s);
-    view->detector->LocateTarget(s);
-    view->detector->Detect(s);
-    FinishRun(c, s);
+    RunStepOnCameras({c}, step);
 }
 
 void MoJuWizard::RunAlgorithmOn(const QVector<int>& cameraSlots, int step)
@@ -413,9 +399,7 @@ void MoJuWizard::CheckNG()
         if (lastOfCycle)
             CountWrite();
     }
-    if (!gNetClient)
-        gNetClient = new CLS_NETMN;
-    gNetClient->SendAlarmFinish();
+    NetClient()->SendAlarmFinish();
 }
 
 int MoJuWizard::NextChainedInput() const
@@ -435,8 +419,6 @@ void MoJuWizard::ResultPictures(bool ng, int role, bool productPulse)
     const int s = currentStep;
     if (s < 0 || s >= 8)
         return;
-    if (!gNetClient)
-        gNetClient = new CLS_NETMN;
     for (int c = 0; c < std::min(gCameraCount, 8); ++c) {
         CammerWidget* view = View(c);
         if (!view)
@@ -463,7 +445,7 @@ void MoJuWizard::ResultPictures(bool ng, int role, bool productPulse)
                 code = 0;
             }
         } else if (code >= 4 && code <= 6) {
-            gNetClient->AppendClearRemark(c, code);
+            NetClient()->AppendClearRemark(c, code);
             view->UpdateFailImage(s, 0);
         } else if (code == 7) {
             if (view->cameraOk) {
@@ -483,12 +465,9 @@ void MoJuWizard::ResultPictures(bool ng, int role, bool productPulse)
 void MoJuWizard::RaiseAlarm()
 {
     const SystemParam& p = *gSystemParam;
-    if (!gNetClient)
-        gNetClient = new CLS_NETMN;
-    gNetClient->SendAlarmStart(currentStep);
+    NetClient()->SendAlarmStart(currentStep);
     if (doorTriggeredDetect && p.machineType != 4) {
-        SetOutput(0, 1);
-        SendOutputs();
+        HoldClamp();
     }
     if (screenOff) {
         SetBacklight(true);
@@ -521,9 +500,7 @@ void MoJuWizard::RaiseAlarm()
 void MoJuWizard::ClearAlarm(int role)
 {
     const SystemParam& p = *gSystemParam;
-    if (!gNetClient)
-        gNetClient = new CLS_NETMN;
-    gNetClient->alarmState = 2;
+    NetClient()->alarmState = 2;
     drawRoiWidget->CloseEditor();
     auto releaseProduct = [this] {
         SetOutput(2, 0);
@@ -572,9 +549,7 @@ void MoJuWizard::ReCheck()
         for (int c = 0; c < std::min(gCameraCount, 8); ++c)
             if (CammerWidget* view = View(c))
                 allOk = allOk && view->cameraOk;
-        if (!gNetClient)
-            gNetClient = new CLS_NETMN;
-        gNetClient->SendDetectOnceInfo(allOk);
+        NetClient()->SendDetectOnceInfo(allOk);
     }
 }
 
@@ -649,8 +624,7 @@ void MoJuWizard::SlotReTrain()
     if (runState == 3) {
         StartDetect();
         if (p.cutClampAfterMoldOk && p.clampPulse > 0) {
-            SetOutput(0, 1);
-            SendOutputs();
+            HoldClamp();
         }
         SetLedBit(4, 1);
     }
@@ -707,8 +681,7 @@ void MoJuWizard::OutTimerNotAllowClose()
             SetOutput(o, 0);
         SendOutputs();
     } else if (runState != 3) {
-        SetOutput(0, 1);
-        SendOutputs();
+        HoldClamp();
     }
 }
 

@@ -92,9 +92,7 @@ void MoJuWizard::InsertRecord(const QString& text)
     const int levelRow = accessLevel == 2 ? 154 : accessLevel == 1 ? 155 : 156;
     const QString level = LangText(levelRow);
 
-    if (!gNetClient)
-        gNetClient = new CLS_NETMN;
-    gNetClient->SendRecordOperate(
+    NetClient()->SendRecordOperate(
         QJsonObject{{"recordtime", time}, {"recordpassword", level}, {"remarks", text}});
 
     QSqlQuery insert(recordDb);

@@ -8,13 +8,6 @@
 
 namespace {
 
-CLS_NETMN* NetClient()
-{
-    if (!gNetClient)
-        gNetClient = new CLS_NETMN;
-    return gNetClient;
-}
-
 TemperatureChartData* ChartData()
 {
     if (!gTemperatureChartData)

@@ -15,6 +15,13 @@
 
 CLS_NETMN* gNetClient = nullptr;
 
+CLS_NETMN* NetClient()
+{
+    if (!gNetClient)
+        gNetClient = new CLS_NETMN;
+    return gNetClient;
+}
+
 QVariant ReadNetConfigValue(const QString& key)
 {
     QFile file(QStringLiteral("cnt_net/config.json"));

@@ -85,6 +85,8 @@ private:
 
 // The one networking client; whoever finds it null makes it.
 extern CLS_NETMN* gNetClient;
+// The client, made on first use.
+CLS_NETMN* NetClient();
 
 // One key of "cnt_net/config.json" below the working directory, converted
 // from JSON; an invalid variant when the file cannot be read or parsed or
