@@ -28,16 +28,6 @@
 
 namespace {
 
-QString TemplatePath(int camera, int step, int slot)
-{
-    return QStringLiteral("./cammer%1%2/template%3.bmp").arg(camera + 1).arg(step + 1).arg(slot);
-}
-
-QString IgnoreMaskPath(int camera, int step)
-{
-    return QStringLiteral("./cammer%1%2/ignorepoint.bmp").arg(camera + 1).arg(step + 1);
-}
-
 unsigned char* NewZeroed(int bytes)
 {
     return new unsigned char[size_t(std::max(bytes, 0))]();

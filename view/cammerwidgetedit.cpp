@@ -5,8 +5,8 @@
 #include "cammerwidget.h"
 
 #include "cameraglobals.h"
-#include "choosebox.h"
 #include "combobox.h"
+#include "drawroieditor.h"
 #include "drawroiwidget.h"
 #include "globals.h"
 #include "imageutils.h"
@@ -20,7 +20,6 @@
 #include "systemparam.h"
 #include "uilayout.h"
 #include "visionlib.h"
-#include "warnbox.h"
 
 #include <QMouseEvent>
 
@@ -41,31 +40,15 @@ constexpr int kMinFreehandPoints = 6;
 constexpr int kMoveThresholdImagePx = 3;
 constexpr int kMaxUsedPolygonPoints = kMaxPolygonPoints - 1;
 
+int PolygonUsed(const RoiPolygon& polygon)
+{
+    return std::clamp(std::min(polygon.count, int(polygon.points.size())), 0, kMaxPolygonPoints);
+}
+
 MainWindowBase& Main()
 {
     static MainWindowBase fallback;
     return gMainWindowBase ? *gMainWindowBase : fallback;
-}
-
-void ShowMessage(int row)
-{
-    if (!gWarnBox)
-        return;
-    gWarnBox->setText(LangText(row));
-    gWarnBox->exec();
-}
-
-bool AskYes(int row)
-{
-    if (!gChooseBox)
-        return false;
-    gChooseBox->setText(LangText(row));
-    return gChooseBox->exec() == QDialog::Accepted;
-}
-
-int PolygonUsed(const RoiPolygon& polygon)
-{
-    return std::clamp(std::min(polygon.count, int(polygon.points.size())), 0, kMaxPolygonPoints);
 }
 
 // Moving far enough from the start of a drag (finger jitter is ignored).
@@ -232,7 +215,7 @@ bool CammerWidget::StepIsFull(int step)
 {
     if (editRois->roiCount[step] < kMaxRois)
         return false;
-    ShowMessage(36);
+    editor::Warn(36);
     return true;
 }
 
@@ -445,7 +428,7 @@ void CammerWidget::PressInEditor(const QPoint& p)
     if (mw.freehandDraw)
         return;
     if (sketchPointCount >= kMaxPolygonPoints) {
-        ShowMessage(35);
+        editor::Warn(35);
         sketchPointCount = kMaxUsedPolygonPoints;
     } else if (sketchPointCount > 0 && std::abs(p.x() - sketchPoints[0].x()) <= kCloseDistance &&
                std::abs(p.y() - sketchPoints[0].y()) <= kCloseDistance) {
@@ -712,7 +695,7 @@ void CammerWidget::SlotCopyArea(QPoint p)
         return;
     const int s = EditStep();
     const int count = EditRoiCount();
-    if (count == 0 || !AskYes(38))
+    if (count == 0 || !editor::Ask(38))
         return;
     if (StepIsFull(s))
         return;

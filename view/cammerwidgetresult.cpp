@@ -169,7 +169,7 @@ void CammerWidget::SaveReTrainImage(int step)
     std::memcpy(positionedBuffer, grabBuffer, size_t(frameBytes));
     std::memcpy(viewFrame, positionedBuffer, size_t(frameBytes));
     std::memcpy(templateImages[step][0], positionedBuffer, size_t(frameBytes));
-    const QString path = QStringLiteral("./cammer%1%2/template0.bmp").arg(cameraIndex + 1).arg(step + 1);
+    const QString path = TemplatePath(cameraIndex, step, 0);
     const QVector<QRgb> table = gMainWindowBase ? gMainWindowBase->grayColorTable : MainWindowBase::GrayColorTable();
     if (!WriteFrameFile(path, positionedBuffer, imageWidth, imageHeight, gColorCamera ? 4 : 1, table))
         LOG(ERROR) << "Template not written: " << path.toStdString();

@@ -38,7 +38,4 @@ void Warn(int row);
 bool Ask(const QString& text);
 bool Ask(int row);
 
-// Step name on the selector and in records, by machine type.
-QString StepName(int step);
-
 }  // namespace editor

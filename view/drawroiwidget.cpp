@@ -53,26 +53,11 @@ bool Ask(int row)
     return Ask(LangText(row));
 }
 
-QString StepName(int step)
-{
-    const int type = gSystemParam ? gSystemParam->machineType : 0;
-    if (type == 1 || type == 2)
-        return LangText(372 + step);
-    if (type == 4)
-        return LangText(477 + step);
-    return LangText(263 + step);
-}
-
 }  // namespace editor
 
 using namespace editor;
 
 namespace {
-
-bool Large()
-{
-    return gShowW > 1024;
-}
 
 void ChangeResultCode(int camera, int step, int to)
 {
@@ -85,9 +70,9 @@ void ChangeResultCode(int camera, int step, int to)
 
 DrawROIWidget::DrawROIWidget(QWidget* parent) : QWidget(parent)
 {
-    const int w = Large() ? 240 : 120;
-    const int h = Large() ? 81 : 45;
-    const int comboPx = Large() ? (gLanguage == 3 ? 21 : 33) : 16;
+    const int w = !IsSmallScreen() ? 240 : 120;
+    const int h = !IsSmallScreen() ? 81 : 45;
+    const int comboPx = !IsSmallScreen() ? (gLanguage == 3 ? 21 : 33) : 16;
 
     auto button = [&](int row, const char* name) {
         auto* b = new ColorButton(LangText(row), this, 4);
@@ -202,11 +187,6 @@ void DrawROIWidget::FillDetectSteps(int n)
         stepCombo->addItem(LangText(477 + s), s);
 }
 
-void DrawROIWidget::FillDetectSteps()
-{
-    FillDetectSteps(gDetectStepCount);
-}
-
 void DrawROIWidget::SelectQuietly(ComboBox* combo, int index)
 {
     if (index < 0 || index >= combo->count())
@@ -269,7 +249,7 @@ void DrawROIWidget::SlotChangePage()
     if (undocked)
         move(0, 0);
     else
-        move(gShowW - (Large() ? 240 : 130), 0);
+        move(gShowW - (!IsSmallScreen() ? 240 : 130), 0);
     raise();
     update();
 }

@@ -38,8 +38,6 @@ public:
     void SetSourceIndex(int page);
     // The step selector of the multi-detection type: "1st" .. n.
     void FillDetectSteps(int n);
-    // The same for the step count in effect (gDetectStepCount).
-    void FillDetectSteps();
 
     // The saved-picture browser of pages 3 and 4, painted by the views.
     // Name of the shown picture without ".jpg" (its time stamp).
@@ -128,10 +126,11 @@ public slots:
     // gTemplateTimeText := modification time of template n of camera c,
     // step d; empty when there is no such file.
     void GetTempTIme(int c, int d, int n);
+    // Shows the view's template `shownTemplate` of the edited step.
+    void ShowTemplate(CammerWidget* view);
 
 private:
     void ShowDrawTool(int tool);
-    void ShowTemplate(CammerWidget* view);
     // Fills the step selector by machine type.
     void FillStepCombo();
     // Selects without running the selector's slot.

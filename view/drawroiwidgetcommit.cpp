@@ -218,7 +218,7 @@ QStringList RoiChangeRecords(const RoiStore& old, const RoiStore& now, bool* pos
 {
     QStringList records;
     for (int s = 0; s < std::clamp(gDetectStepCount, 0, kDetectSteps); ++s) {
-        const QString header = LangText(73).arg(old.camera + 1).arg(StepName(s));
+        const QString header = LangText(73).arg(old.camera + 1).arg(CammerWidget::StepName(s));
         const int oldCount = CountOf(old, s);
         const int newCount = CountOf(now, s);
         for (int r = 0; r < std::max(oldCount, newCount); ++r) {

@@ -28,16 +28,6 @@ using namespace editor;
 
 namespace {
 
-QString TemplateDir(int camera, int step)
-{
-    return QStringLiteral("./cammer%1%2").arg(camera + 1).arg(step + 1);
-}
-
-QString TemplatePath(int camera, int step, int slot)
-{
-    return QStringLiteral("%1/template%2.bmp").arg(TemplateDir(camera, step)).arg(slot);
-}
-
 const QString kReferenceName = QStringLiteral("template0.bmp");
 
 int ValidStep(int step)
@@ -221,15 +211,7 @@ static void Browse(DrawROIWidget* editor, bool forward)
             t = Wrap(t, slotCount, forward);
             if (valid[t] == 1) {
                 view->shownTemplate = t;
-                editor->GetTempTIme(view->cameraIndex, step, t);
-                std::memcpy(view->viewFrame, view->templateImages[step][t], size_t(view->frameBytes));
-                if (gColorCamera && view->grayBuffer) {
-                    if (gHueMode == 0)
-                        RGBA2Hue(view->grayBuffer, view->viewFrame, view->imageWidth, view->imageHeight);
-                    else
-                        RGBA2Gray(view->grayBuffer, view->viewFrame, view->imageWidth, view->imageHeight);
-                }
-                view->update();
+                editor->ShowTemplate(view);
                 return;
             }
         }

@@ -4,6 +4,21 @@
 
 #include <cstring>
 
+QString TemplateDir(int camera, int step)
+{
+    return QStringLiteral("./cammer%1%2").arg(camera + 1).arg(step + 1);
+}
+
+QString TemplatePath(int camera, int step, int slot)
+{
+    return QStringLiteral("%1/template%2.bmp").arg(TemplateDir(camera, step)).arg(slot);
+}
+
+QString IgnoreMaskPath(int camera, int step)
+{
+    return QStringLiteral("%1/ignorepoint.bmp").arg(TemplateDir(camera, step));
+}
+
 bool ReadFrameFile(const QString& path, int width, int height, int bytesPerPixel, unsigned char* pixels)
 {
     if (!pixels || width < 1 || height < 1)
