@@ -57,11 +57,6 @@ protected:
         p->reCheckCount = 0;
         Plan();
     }
-    void TearDown() override
-    {
-        MoJuWizard::SetVerdictForTest(nullptr);
-        MainWindowTest::TearDown();
-    }
     void Plan()
     {
         p->BuildStepPlan();
@@ -699,7 +694,6 @@ TEST_F(MainWindowTest, AnEdgeOnTheBoardHoldsTheClampUntilTheMouldStepPasses)
     board.SetInput(0, true);
     EXPECT_TRUE(waitFor([&] { return (board.DrivenOutputs() & 1) == 1; })) << board.DrivenOutputs();
     EXPECT_TRUE(waitFor([&] { return (board.DrivenOutputs() & 1) == 0; }));
-    MoJuWizard::SetVerdictForTest(nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "cammerwidget.h"
 #include "globals.h"
 #include "langtext.h"
+#include "roiplacing.h"
 #include "roistore.h"
 #include "tempworkdir.h"
 
@@ -32,15 +33,5 @@ inline void PrepareSimulatedMachine(const TempWorkDir& work, DiscoverySeams& sea
 // active store, with its mask, as the editor stores a drawn one.
 inline int AddRectRoi(CammerWidget* view, int step, const QRect& imageRect, int algorithm)
 {
-    RoiStore* store = view->activeRois;
-    const int r = store->roiCount[step]++;
-    RoiRect& rect = store->rects[step][r];
-    rect.rect = QRect(QPoint(qRound(imageRect.left() * view->roiScaleX), qRound(imageRect.top() * view->roiScaleY)),
-                      QSize(qRound(imageRect.width() * view->roiScaleX), qRound(imageRect.height() * view->roiScaleY)));
-    rect.SetScale(view->roiScaleX, view->roiScaleY);
-    rect.UpdateImageRect();
-    store->shapeType[step][r] = RoiShapeRect;
-    store->algorithm[step][r] = algorithm;
-    view->activeMasks[step][r] = rect.CreateMask();
-    return r;
+    return PlaceRectRoi(view, view->activeRois, view->activeMasks, step, imageRect, algorithm);
 }

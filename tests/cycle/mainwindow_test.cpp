@@ -31,11 +31,6 @@
 
 namespace {
 
-QString English(int row)
-{
-    return gLangText[row][1];
-}
-
 // ---- construction -------------------------------------------------------
 
 struct ViewCase {
@@ -531,6 +526,7 @@ TEST_F(MainWindowTest, ReturnWithOneCameraOnlyResetsTheZoom)
 TEST_F(MainWindowTest, SettingsNeverOpenWhileTheAlarmIsShownAndServiceLevelLastsOneVisit)
 {
     Build();
+    window->show();
     gSystemParam->isPswUsed = 1;
     window->accessLevel = 2;
     window->displayState = 2;
@@ -539,11 +535,10 @@ TEST_F(MainWindowTest, SettingsNeverOpenWhileTheAlarmIsShownAndServiceLevelLasts
     EXPECT_FALSE(window->wizardParaWidget->isVisible());
 
     window->displayState = 0;
-    gSystemParam->saveProdOkRecord = 0;
-    window->show();
+    gSystemParam->screenOffTime = 1234;  // the editing copy is taken now
     window->SlotSystemPara();
     EXPECT_TRUE(window->wizardParaWidget->isVisible());
-    EXPECT_EQ(gSystemParamEdit->saveProdOkRecord, 0);
+    EXPECT_EQ(gSystemParamEdit->screenOffTime, 1234);
 }
 
 TEST_F(MainWindowTest, AutomaticAreaOutlinesWhereTheTwoReferencesDiffer)

@@ -52,6 +52,7 @@ void MainWindowTest::TearDown()
 {
     window.reset();
     MoJuWizard::SetClockForTest(nullptr);
+    MoJuWizard::SetVerdictForTest(nullptr);
     SetDiscoverySeamsForTest(nullptr);
     CameraSimulation::Reset();
     // What a window leaves in the process, so that the next test starts as

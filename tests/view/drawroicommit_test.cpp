@@ -260,6 +260,7 @@ TEST_F(EditorTest, SharedMouldParametersAreMirroredIntoBothStores)
     EXPECT_EQ(view->activeRois->roiCount[1], 1);
     EXPECT_EQ(view->activeRois->rects[1][0].rect, QRect(100, 100, 200, 120));
     EXPECT_EQ(view->editRois->roiCount[1], 1);
+    EXPECT_NE(DbRow("ROI0-0"), "<missing>");
     EXPECT_EQ(DbRow("ROI1-0"), DbRow("ROI0-0"));
     EXPECT_EQ(host2.records.size(), 1);
 }

@@ -33,7 +33,6 @@ protected:
         return r;
     }
     static void Click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
-    int& Param(int SystemParam::*field) { return param.*field; }
 };
 
 struct Range {

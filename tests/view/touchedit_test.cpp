@@ -549,12 +549,12 @@ TEST_F(TouchEdit, CopyParaMirrorsStepsByMachineType)
         view->CopyPara();
 
         for (auto [from, to] : c.mirrored) {
-            EXPECT_EQ(st.roiCount[to], st.roiCount[from]);
-            for (int r = 0; r < st.roiCount[from]; ++r) {
-                EXPECT_EQ(st.rects[to][r].rect, st.rects[from][r].rect);
+            EXPECT_EQ(st.roiCount[to], before.roiCount[from]);
+            for (int r = 0; r < before.roiCount[from]; ++r) {
+                EXPECT_EQ(st.rects[to][r].rect, before.rects[from][r].rect);
                 EXPECT_FALSE(st.rects[to][r].IsSelected());
-                EXPECT_EQ(st.algorithm[to][r], st.algorithm[from][r]);
-                EXPECT_EQ(st.area[to][r], st.area[from][r]);
+                EXPECT_EQ(st.algorithm[to][r], before.algorithm[from][r]);
+                EXPECT_EQ(st.area[to][r], before.area[from][r]);
                 EXPECT_EQ(view->activeMasks[to][r].size(), view->activeMasks[from][r].size());
                 EXPECT_NE(view->activeMasks[to][r].data, view->activeMasks[from][r].data);
             }

@@ -1,5 +1,7 @@
 #include "viewfixture.h"
 
+#include "roiplacing.h"
+
 #include "cameraglobals.h"
 #include "globals.h"
 #include "langtext.h"
@@ -108,16 +110,7 @@ void ViewTest::FillFrame(CammerWidget* view, int gray)
 int ViewTest::AddRect(CammerWidget* view, RoiStore* store, cv::Mat (*masks)[kMaxRois], int step, QRect imageRect,
                       int algorithm)
 {
-    const int r = store->roiCount[step]++;
-    RoiRect& rect = store->rects[step][r];
-    rect.rect = QRect(QPoint(qRound(imageRect.left() * view->roiScaleX), qRound(imageRect.top() * view->roiScaleY)),
-                      QSize(qRound(imageRect.width() * view->roiScaleX), qRound(imageRect.height() * view->roiScaleY)));
-    rect.SetScale(view->roiScaleX, view->roiScaleY);
-    rect.UpdateImageRect();
-    store->shapeType[step][r] = RoiShapeRect;
-    store->algorithm[step][r] = algorithm;
-    masks[step][r] = rect.CreateMask();
-    return r;
+    return PlaceRectRoi(view, store, masks, step, imageRect, algorithm);
 }
 
 int ViewTest::AddCircle(CammerWidget* view, RoiStore* store, cv::Mat (*masks)[kMaxRois], int step, QPoint centre,
