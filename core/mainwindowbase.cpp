@@ -19,6 +19,13 @@ void MainWindowBase::ChangeCammer() {}
 void MainWindowBase::ShowStatusBar(bool) {}
 
 void MainWindowBase::ShowHelp(int) {}
+bool MainWindowBase::SideMenuHidden() const
+{
+    return false;
+}
+void MainWindowBase::ShowSideMenu() {}
+void MainWindowBase::ExpandSideMenu() {}
+void MainWindowBase::RestartSideMenuCollapse(int) {}
 
 int MainWindowBase::CheckPassword()
 {

@@ -56,6 +56,14 @@ public:
     // Opens the help viewer on page `page`.
     virtual void ShowHelp(int page);
 
+    // The side menu, as a touch on a camera view wakes it: whether it is
+    // hidden, showing it, expanding a collapsed one, and (re)starting the
+    // timer that collapses it again.
+    virtual bool SideMenuHidden() const;
+    virtual void ShowSideMenu();
+    virtual void ExpandSideMenu();
+    virtual void RestartSideMenuCollapse(int ms);
+
     // Name of the parameter group at `index` of the settings screen's group
     // list, or an empty text when there is none.
     virtual QString ParameterGroupName(int index) const;

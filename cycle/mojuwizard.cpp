@@ -20,7 +20,6 @@
 #include "resstatistics.h"
 #include "resultimages.h"
 #include "savefialimagethread.h"
-#include "sidemenuhook.h"
 #include "systemparam.h"
 #include "temperaturechartdata.h"
 #include "temperaturechartwidget.h"
@@ -164,14 +163,6 @@ MoJuWizard::MoJuWizard() : QWidget(nullptr)
 
     ioStatusWidget = new IOStatusWidget(this);
     indexButton = new IndexButton(this);
-    // A touch on a camera view wakes the side menu.
-    gSideMenuHook.isHidden = [this] { return indexButton->isHidden(); };
-    gSideMenuHook.show = [this] { indexButton->show(); };
-    gSideMenuHook.expand = [this] { indexButton->ShowMenu(); };
-    gSideMenuHook.restartCollapseTimer = [this](int ms) {
-        if (indexButton->hideTimer)
-            indexButton->hideTimer->start(ms);
-    };
     drawRoiWidget = new DrawROIWidget(this);
     wizardParaWidget = new WizardParaWidget(this);
     helpWidget = new HelpWidget(this);
@@ -233,7 +224,6 @@ MoJuWizard::~MoJuWizard()
     gNumberInput = nullptr;
     gNumCharInput = nullptr;
     gTemperatureChartWidget = nullptr;
-    gSideMenuHook = SideMenuHook();
     if (gMainWindow == this)
         gMainWindow = nullptr;
     if (gMainWindowBase == this)
@@ -458,6 +448,29 @@ int MoJuWizard::ViewCameraType(int slot) const
 QString MoJuWizard::ParameterGroupName(int) const
 {
     return QString();
+}
+
+bool MoJuWizard::SideMenuHidden() const
+{
+    return indexButton && indexButton->isHidden();
+}
+
+void MoJuWizard::ShowSideMenu()
+{
+    if (indexButton)
+        indexButton->show();
+}
+
+void MoJuWizard::ExpandSideMenu()
+{
+    if (indexButton)
+        indexButton->ShowMenu();
+}
+
+void MoJuWizard::RestartSideMenuCollapse(int ms)
+{
+    if (indexButton && indexButton->hideTimer)
+        indexButton->hideTimer->start(ms);
 }
 
 void MoJuWizard::HoldClamp()

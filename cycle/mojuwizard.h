@@ -79,6 +79,10 @@ public:
     void SetOutput(int index, int value) override;
     void ShowStatusBar(bool visible) override;
     void ShowHelp(int page) override;
+    bool SideMenuHidden() const override;
+    void ShowSideMenu() override;
+    void ExpandSideMenu() override;
+    void RestartSideMenuCollapse(int ms) override;
     void SendOutputs() override;
     void StartDetect();
     void StopDetect();

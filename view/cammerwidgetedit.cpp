@@ -16,7 +16,6 @@
 #include "resultimages.h"
 #include "roicheck.h"
 #include "roistore.h"
-#include "sidemenuhook.h"
 #include "systemparam.h"
 #include "uilayout.h"
 #include "visionlib.h"
@@ -306,16 +305,14 @@ void CammerWidget::mousePressEvent(QMouseEvent* event)
         UpdateCursorPosition(touch.x(), touch.y());
     }
 
-    if (gSideMenuHook.restartCollapseTimer)
-        gSideMenuHook.restartCollapseTimer(kMenuCollapseMs);
+    mw.RestartSideMenuCollapse(kMenuCollapseMs);
     if (mw.displayState < 2) {
-        if (gSideMenuHook.isHidden && gSideMenuHook.isHidden()) {
-            if (gSideMenuHook.show)
-                gSideMenuHook.show();
+        if (mw.SideMenuHidden()) {
+            mw.ShowSideMenu();
             if (gNumberInput)
                 gNumberInput->HideUpdate();
-        } else if (gSideMenuHook.expand) {
-            gSideMenuHook.expand();
+        } else {
+            mw.ExpandSideMenu();
         }
     }
 

@@ -10,7 +10,6 @@
 #include "numcharinput.h"
 #include "resultimages.h"
 #include "roistore.h"
-#include "sidemenuhook.h"
 #include "systemparam.h"
 #include "uilayout.h"
 #include "visionlib.h"
@@ -342,8 +341,8 @@ void DrawROIWidget::CloseEditor()
     for (int c = 0; c < CameraCount(); ++c)
         if (CammerWidget* view = ViewAt(c))
             view->DeselectRoi();
-    if (gSideMenuHook.show)
-        gSideMenuHook.show();
+    if (gMainWindowBase)
+        gMainWindowBase->ShowSideMenu();
     hide();
     for (int c = 0; c < CameraCount(); ++c)
         if (CammerWidget* view = ViewAt(c)) {

@@ -1,6 +1,5 @@
 #include "editfixture.h"
 
-#include "sidemenuhook.h"
 
 #include <QTest>
 
@@ -350,20 +349,16 @@ TEST_F(TouchEdit, TapOnGridCellOnlyPicksThatCamera)
     host.showCamera = gCameraCount;
     second->editRois->roiCount[0] = 0;
     AddRect(second, second->editRois, second->editMasks, 0, QRect(10, 10, 100, 100));
-    int menuShown = 0, collapseMs = 0;
-    gSideMenuHook.isHidden = [] { return true; };
-    gSideMenuHook.show = [&] { ++menuShown; };
-    gSideMenuHook.restartCollapseTimer = [&](int ms) { collapseMs = ms; };
+    host.sideMenuHidden = true;
     second->resize(512, 384);
     Send(second, QEvent::MouseButtonPress, {50, 50}, Qt::LeftButton);
     Send(second, QEvent::MouseButtonRelease, {50, 50}, Qt::NoButton);
-    gSideMenuHook = SideMenuHook();
     EXPECT_EQ(host.showCamera, 1);
     EXPECT_EQ(host.changeCammerCalls, 1);
     EXPECT_EQ(second->selectedRoi, -1);
     EXPECT_FALSE(second->editRois->rects[0][0].IsSelected());
-    EXPECT_EQ(menuShown, 1);
-    EXPECT_EQ(collapseMs, 120000);
+    EXPECT_EQ(host.sideMenuShown, 1);
+    EXPECT_EQ(host.sideMenuCollapseMs, 120000);
 }
 
 struct PasteCase {

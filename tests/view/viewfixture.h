@@ -22,7 +22,13 @@
 class ViewHost : public MainWindowBase, public CameraHost {
 public:
     void ChangeCammer() override { ++changeCammerCalls; }
+    bool SideMenuHidden() const override { return sideMenuHidden; }
+    void ShowSideMenu() override { ++sideMenuShown; }
+    void RestartSideMenuCollapse(int ms) override { sideMenuCollapseMs = ms; }
     int changeCammerCalls = 0;
+    bool sideMenuHidden = false;
+    int sideMenuShown = 0;
+    int sideMenuCollapseMs = 0;
 };
 
 // Camera views of simulated cameras in a temporary working folder, with a

@@ -1,3 +1,0 @@
-#include "sidemenuhook.h"
-
-SideMenuHook gSideMenuHook;
