@@ -40,8 +40,8 @@ extern QString gTemplateTimeText;
 // process is ended or the machine restarted. Nothing waits on it.
 extern bool gIOThreadRunning;
 
-// Set by the IO link when the safety door opens; cleared by whoever waits
-// for the door (the alarm actions of the ROI editor).
+// Set by the IO link when the safety door opens; cleared by the cycle at
+// every cycle start. The alarm actions of the ROI editor wait for it.
 extern bool gSafetyDoorOpened;
 
 // Creates the IO lock, the result-image lock and each camera slot's lock,

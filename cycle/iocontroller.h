@@ -77,5 +77,3 @@ extern quint8 gRxBuf[1024];
 extern int gRxFill;
 extern int gPollCounter;
 extern QSerialPort* gSerialPort;
-// Set when the safety door opened; cleared by the cycle at every cycle start.
-extern bool gSafetyDoorOpened;

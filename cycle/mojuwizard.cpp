@@ -151,8 +151,7 @@ MoJuWizard::MoJuWizard() : QWidget(nullptr)
     // The clamp stays held until detection starts.
     gIoController = new IOController;
     gIoController->Start();
-    gIoController->SetOutput(0, 1);
-    gIoController->SendOutputs();
+    HoldClamp();
 
     grayColorTable = GrayColorTable();
     detectPool = new QThreadPool(this);
@@ -263,20 +262,26 @@ void MoJuWizard::OpenCoreDatabases()
     snQuery = QSqlQuery(snDb);
 }
 
+void MoJuWizard::AddCameraView(int cameraIndex, CameraEntry& entry)
+{
+    // The view opens its camera; it keeps the next slot only if it opened.
+    stallSeconds[gCameraCount] = 0;
+    auto* view = new CammerWidget(this, cameraIndex, entry);
+    cammerWidgets[gCameraCount] = view;
+    if (cameraOpened[cameraIndex]) {
+        ++gCameraCount;
+    } else {
+        delete view;
+        cammerWidgets[gCameraCount] = nullptr;
+    }
+}
+
 void MoJuWizard::MakeCameraViews(int entriesFound)
 {
     gCameraCount = 0;
     const int n = std::min<int>(gCamEntries.size(), 8);
     for (int i = 0; i < n; ++i) {
-        stallSeconds[gCameraCount] = 0;
-        auto* view = new CammerWidget(this, i, *gCamEntries[i]);
-        cammerWidgets[gCameraCount] = view;
-        if (cameraOpened[i]) {
-            ++gCameraCount;
-        } else {
-            delete view;
-            cammerWidgets[gCameraCount] = nullptr;
-        }
+        AddCameraView(i, *gCamEntries[i]);
     }
 
     if (gCameraCount == 0) {
@@ -292,17 +297,8 @@ void MoJuWizard::MakeCameraViews(int entriesFound)
         }
         gCamTypeCounts.append(new CameraTypeCount{CamNone, gCamEntries.size()});
         gNoCameraDemoMode = 1;
-        for (int k = 0; k < 2; ++k) {
-            stallSeconds[gCameraCount] = 0;
-            auto* view = new CammerWidget(this, k, *gCamEntries[firstDemo + k]);
-            cammerWidgets[gCameraCount] = view;
-            if (cameraOpened[k]) {
-                ++gCameraCount;
-            } else {
-                delete view;
-                cammerWidgets[gCameraCount] = nullptr;
-            }
-        }
+        for (int k = 0; k < 2; ++k)
+            AddCameraView(k, *gCamEntries[firstDemo + k]);
         gChooseBox->setText(LangText(134));
         if (gChooseBox->exec() == QDialog::Accepted)
             SaveCameraSerialNumbers(true);
@@ -393,10 +389,8 @@ void MoJuWizard::MakeFoldersAndTimers()
     }
 
     StartDetect();
-    if (gSystemParam->cutClampAfterMoldOk != 0 && gSystemParam->clampPulse > 0) {
-        gIoController->SetOutput(0, 1);
-        gIoController->SendOutputs();
-    }
+    if (gSystemParam->cutClampAfterMoldOk != 0 && gSystemParam->clampPulse > 0)
+        HoldClamp();
 
     shownStep = 0;
     knownStepCount = gDetectStepCount;
@@ -423,8 +417,7 @@ void MoJuWizard::MakeFoldersAndTimers()
     AdoptDialog(gNumCharInput, this);
     AdoptDialog(gPasswordBox, this);
 
-    if (!gTemperatureChartData)
-        gTemperatureChartData = new TemperatureChartData;
+    ChartData();
     if (!gTemperatureChartWidget) {
         gTemperatureChartWidget = new TemperatureChartWidget(nullptr);
         gTemperatureChartWidget->hide();

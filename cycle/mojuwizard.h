@@ -15,6 +15,7 @@
 
 #include <functional>
 
+struct CameraEntry;
 class CammerWidget;
 class ColorButton;
 class CustomIONameWidget;
@@ -293,6 +294,7 @@ private:
     // Opens "RECORD.db" for records that survive a power cut.
     bool OpenRecordDb();
     void MakeCameraViews(int entries);
+    void AddCameraView(int cameraIndex, CameraEntry& entry);
     void MakeZoomButtons();
     void WatchKeypads();
     void MakeFoldersAndTimers();

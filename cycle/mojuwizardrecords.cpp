@@ -166,9 +166,7 @@ void MoJuWizard::SlotCheckDate()
     recordDb.close();
     ArchiveRecordDay(endedDay);
 
-    if (!gTemperatureChartData)
-        gTemperatureChartData = new TemperatureChartData;
-    gTemperatureChartData->ArchiveDay(endedDay);
+    ChartData()->ArchiveDay(endedDay);
 
     currentDate = today;
     WriteWholeFile(QStringLiteral("time.txt"), currentDate.toLatin1());

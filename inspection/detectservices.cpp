@@ -8,13 +8,6 @@
 
 namespace {
 
-TemperatureChartData* ChartData()
-{
-    if (!gTemperatureChartData)
-        gTemperatureChartData = new TemperatureChartData;
-    return gTemperatureChartData;
-}
-
 TemperatureChartWidget* ChartWidget()
 {
     if (!gTemperatureChartWidget)

@@ -9,6 +9,13 @@
 
 TemperatureChartData* gTemperatureChartData = nullptr;
 
+TemperatureChartData* ChartData()
+{
+    if (!gTemperatureChartData)
+        gTemperatureChartData = new TemperatureChartData;
+    return gTemperatureChartData;
+}
+
 namespace {
 const QString kConnection = QStringLiteral("Temperature");
 const QString kWorkingFile = QStringLiteral("TemperatureData.db");

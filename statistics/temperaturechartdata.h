@@ -43,3 +43,5 @@ public:
 };
 
 extern TemperatureChartData* gTemperatureChartData;
+// The store, made on first use.
+TemperatureChartData* ChartData();
