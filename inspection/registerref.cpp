@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
-#include <utility>
 
 namespace {
 
@@ -397,50 +396,6 @@ std::vector<cv::DMatch> MatchNearestPairs(const cv::Mat& query, const cv::Mat& t
     return matches;
 }
 
-namespace {
-
-// Best-of-two-nearest matching in both directions, as the stitching
-// matcher does it, but on exact neighbours. The approximate search trees the
-// stitching matcher builds per call cost more than that on a frame's
-// thousands of keypoints, and draw on a random generator, so that a frame
-// would not always align the same.
-class NearestPairMatcher : public cv::detail::FeaturesMatcher {
-public:
-    explicit NearestPairMatcher(float confidence) : confidence_(confidence) {}
-
-protected:
-    void match(const cv::detail::ImageFeatures& features1, const cv::detail::ImageFeatures& features2,
-               cv::detail::MatchesInfo& info) override
-    {
-        info.matches = MatchNearestPairs(features1.descriptors.getMat(cv::ACCESS_READ),
-                                         features2.descriptors.getMat(cv::ACCESS_READ), confidence_);
-    }
-
-private:
-    float confidence_;
-};
-
-// The stitching module's best-of-two-nearest matcher over exact neighbours.
-// Registration takes only its pairs: the homography and inlier count the
-// stitching matcher goes on to estimate from them are not wanted (the pairs
-// are the same either way), so that second RANSAC is left out.
-class RegistrationMatcher : public cv::detail::BestOf2NearestMatcher {
-public:
-    explicit RegistrationMatcher(float confidence) : BestOf2NearestMatcher(false, confidence, 6, 6)
-    {
-        impl_ = cv::makePtr<NearestPairMatcher>(confidence);
-    }
-
-protected:
-    void match(const cv::detail::ImageFeatures& features1, const cv::detail::ImageFeatures& features2,
-               cv::detail::MatchesInfo& info) override
-    {
-        (*impl_)(features1, features2, info);
-    }
-};
-
-}  // namespace
-
 RegisterRef::RegisterRef() : features(2) {}
 
 bool RegisterRef::SetReference(const cv::Mat& image, const cv::Mat& referenceMask, int leastKeypoints)
@@ -490,14 +445,14 @@ bool RegisterRef::Align(const cv::Mat& image, cv::Mat& out, float confidence)
         return false;
     try {
         ComputeFeatures(image, features[0], 0);
-        cv::detail::MatchesInfo matches;
-        RegistrationMatcher matcher(confidence);
-        matcher(features[0], features[1], matches);
-        matcher.collectGarbage();
+        // Best-of-two-nearest pairs in both directions over exact
+        // neighbours; only the pairs are wanted, not a homography of them.
+        const std::vector<cv::DMatch> matches = MatchNearestPairs(
+            features[0].descriptors.getMat(cv::ACCESS_READ), features[1].descriptors.getMat(cv::ACCESS_READ), confidence);
 
         std::vector<cv::Point2f> source;
         std::vector<cv::Point2f> destination;
-        for (const cv::DMatch& m : matches.matches) {
+        for (const cv::DMatch& m : matches) {
             source.push_back(features[0].keypoints[m.queryIdx].pt / scale);
             destination.push_back(features[1].keypoints[m.trainIdx].pt / scale);
         }
