@@ -93,7 +93,9 @@ public:
         return true;
     }
 
-    bool Read(const QJsonValue& value, std::set<std::string>* out, const QString& where)
+    // An array of strings, appended to a set or a vector.
+    template <class Strings>
+    bool ReadStrings(const QJsonValue& value, Strings* out, const QString& where)
     {
         if (!value.isArray())
             return Fail(where, QStringLiteral("is not an array"));
@@ -102,9 +104,14 @@ public:
             std::string item;
             if (!Read(items[i], &item, Item(where, i)))
                 return false;
-            out->insert(item);
+            out->insert(out->end(), item);
         }
         return true;
+    }
+
+    bool Read(const QJsonValue& value, std::set<std::string>* out, const QString& where)
+    {
+        return ReadStrings(value, out, where);
     }
 
     bool Read(const QJsonValue& value, std::map<std::string, std::string>* out, const QString& where)
@@ -241,20 +248,6 @@ public:
                 return Fail(at, QStringLiteral("is not a file path"));
             // Image sequence patterns name no single file: no check that it exists.
             (*out)[index] = Resolve(it.value().toString());
-        }
-        return true;
-    }
-
-    bool ReadStrings(const QJsonValue& value, std::vector<std::string>* out, const QString& where)
-    {
-        if (!value.isArray())
-            return Fail(where, QStringLiteral("is not an array"));
-        const QJsonArray items = value.toArray();
-        for (int i = 0; i < items.size(); ++i) {
-            std::string item;
-            if (!Read(items[i], &item, Item(where, i)))
-                return false;
-            out->push_back(item);
         }
         return true;
     }
