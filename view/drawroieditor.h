@@ -32,6 +32,15 @@ inline CammerWidget* ShownView()
     return gMainWindowBase ? ViewAt(gMainWindowBase->showCamera) : nullptr;
 }
 
+// An NG result code (3) of the camera and step becomes `to`; any other
+// code stays.
+inline void ChangeResultCode(int camera, int step, int to)
+{
+    int& code = gMainWindowBase->resultCode[camera][step];
+    if (code == 3)
+        code = to;
+}
+
 // The shared message box and question with a text row (or a text).
 void Warn(const QString& text);
 void Warn(int row);

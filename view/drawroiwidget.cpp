@@ -58,12 +58,6 @@ using namespace editor;
 
 namespace {
 
-void ChangeResultCode(int camera, int step, int to)
-{
-    int& code = gMainWindowBase->resultCode[camera][step];
-    if (code == 3)
-        code = to;
-}
 
 }  // namespace
 
@@ -323,11 +317,7 @@ void DrawROIWidget::OpenEditor(bool switchButtonGroup)
         mw.editStep = StartStep(mw.currentStep);
     SelectQuietly(stepCombo, mw.editStep);
 
-    const int page = mw.displayState == 2 ? 1 : 0;
-    if (sourceCombo->currentIndex() == page)
-        SlotChangeSource(page);
-    else
-        sourceCombo->setCurrentIndex(page);
+    SetSourceIndex(mw.displayState == 2 ? 1 : 0);
     if (switchButtonGroup)
         SlotChangeOp();
     show();

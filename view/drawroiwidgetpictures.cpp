@@ -352,9 +352,7 @@ void DrawROIWidget::SlotAddTemp()
         const int step = ValidStep(mw.currentStep);
         view->detector->TrainTemplates(step);
         view->noCheck[k] = true;
-        int& code = mw.resultCode[camera][step];
-        if (code == 3)
-            code = 5;
+        ChangeResultCode(camera, step, 5);
         SlotReCheck();
     } else {
         retrainPending[camera] = true;
