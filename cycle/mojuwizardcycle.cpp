@@ -543,8 +543,8 @@ void MoJuWizard::TimerUp(int step)
     }
     if (stepRemaining[step] > 0.11f) {
         stepRemaining[step] -= 0.1f;
-        const bool small = gShowW < 1024;
-        const QRect area = small ? QRect(270, 5, 40, 18) : QRect(520, 5, 130, 36);
+        // The countdown's corner of the view, in the layout it is painted in.
+        const QRect area = IsSmallScreen() ? QRect(270, 5, 40, 18) : QRect(520, 5, 130, 36);
         for (int c = 0; c < std::min(gCameraCount, 8); ++c)
             if (CammerWidget* view = View(c))
                 view->update(static_cast<int>(area.x() * view->viewToScreenX),
