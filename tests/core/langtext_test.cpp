@@ -96,6 +96,30 @@ TEST_F(LangTextTest, CameraRowFillsTheNumberInTheLanguageInUse)
     EXPECT_EQ(gLangText[586][0].arg(5), QString::fromUtf8("5号相机"));
 }
 
+// The camera-loss record is filled with the loss count, then the camera
+// number: in every language the number must name the camera and the count
+// the loss, never the other way round.
+TEST_F(LangTextTest, CameraLossRowNamesTheCameraByItsNumberAndCountsTheLoss)
+{
+    const int lossCount = 7;
+    const int camera = 3;
+    const struct {
+        int lang;
+        const char* camera;
+        const char* count;
+    } cases[] = {
+        {0, "3号相机", "第7次"},
+        {1, ", 3", "The 7th"},
+        {2, "3號相機", "第7次"},
+        {3, "3号カメラ", "7回目"},
+    };
+    for (const auto& c : cases) {
+        const QString filled = gLangText[332][c.lang].arg(lossCount).arg(camera);
+        EXPECT_TRUE(filled.contains(QString::fromUtf8(c.camera))) << c.lang << ": " << filled.toStdString();
+        EXPECT_TRUE(filled.contains(QString::fromUtf8(c.count))) << c.lang << ": " << filled.toStdString();
+    }
+}
+
 TEST(LanguageTest, StoredValueOutsideTheFourLanguagesFallsBackToSimplifiedChinese)
 {
     const struct {
