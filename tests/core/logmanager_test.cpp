@@ -1,5 +1,6 @@
 #include "crashhandler.h"
 #include "logmanager.h"
+#include "logstate.h"
 #include "tempworkdir.h"
 #include "testapp.h"
 
@@ -38,6 +39,9 @@ protected:
     void SetUp() override
     {
         EnsureCoreApplication();
+        // The running number counts for the whole process, as in the
+        // program, which makes one manager; each case counts from 0.
+        LogState::lineNumber.storeRelaxed(0);
     }
     void TearDown() override { qInstallMessageHandler(nullptr); }
 

@@ -9,13 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
+#include <QPasswordDigestor>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 
+#include <cstddef>
 #include <cstring>
+#include <new>
 #include <functional>
 
 namespace {
@@ -98,13 +102,26 @@ protected:
 
 TEST(SystemParamTest, AFreshRecordIsAllZeroButStepOneAndTwoDetections)
 {
-    SystemParam p;
-    SystemParam expected;
-    std::memset(static_cast<void*>(&expected), 0, sizeof expected);
-    expected.stepEnabled[1] = 1;
-    expected.detectNum = 2;
-    EXPECT_EQ(std::memcmp(&p, &expected, sizeof p), 0);
-    EXPECT_STREQ(p.password, "");
+    // Built over memory full of a pattern, so that a field the constructor
+    // leaves alone shows up whatever the memory held before.
+    alignas(SystemParam) unsigned char storage[sizeof(SystemParam)];
+    std::memset(storage, 0xA5, sizeof storage);
+    const SystemParam* p = new (storage) SystemParam;
+
+    static_assert(sizeof(SystemParam) % sizeof(int) == 0, "the record is a run of 32-bit words");
+    const size_t stepOne = offsetof(SystemParam, stepEnabled) / sizeof(int) + 1;
+    const size_t detectNum = offsetof(SystemParam, detectNum) / sizeof(int);
+    for (size_t i = 0; i < sizeof(SystemParam) / sizeof(int); ++i) {
+        int word;
+        std::memcpy(&word, storage + i * sizeof(int), sizeof word);
+        EXPECT_EQ(word, i == stepOne ? 1 : i == detectNum ? 2 : 0) << "word " << i;
+    }
+    EXPECT_EQ(p->stepEnabled[1], 1);
+    EXPECT_EQ(p->detectNum, 2);
+    EXPECT_EQ(p->stepEnabled[0], 0);
+    EXPECT_EQ(p->machineType, 0);
+    EXPECT_STREQ(p->password, "");
+    p->~SystemParam();
 }
 
 // Every stored field, with an in-range value that differs from its
@@ -333,6 +350,30 @@ TEST_F(StoreTest, SaveReportsAMissingRowAndStillStoresTheOthers)
     EXPECT_EQ(Row("trigInDelay"), "42 5 5 5 5 5 5 5");
     EXPECT_EQ(Row("sharp"), "<missing>");
     EXPECT_FALSE(Loaded().Save());
+}
+
+// A statement that the database refuses half-way through a save undoes the
+// rows written before it, and the next save starts afresh and succeeds.
+TEST_F(StoreTest, AFailedSaveRollsBackAndTheNextSaveStoresEverything)
+{
+    SystemParam p = Loaded();
+    const QString delaysBefore = Row("trigInDelay");
+    const QString system2Before = Row("system2");
+    ASSERT_TRUE(Query("dbIn").exec("create trigger refuse before update on sysparam when new.name = 'system3' "
+                                   "begin select raise(abort, 'refused'); end"));
+    p.trigInDelay[0] = 42;  // written before "system3"
+    p.templateNum = 17;     // "system2", also before it
+    p.input4Use = 2;        // "system3" itself
+    EXPECT_FALSE(p.Save());
+    EXPECT_EQ(Row("trigInDelay"), delaysBefore);
+    EXPECT_EQ(Row("system2"), system2Before);
+
+    ASSERT_TRUE(Query("dbIn").exec("drop trigger refuse"));
+    EXPECT_TRUE(p.Save());
+    const SystemParam stored = Loaded();
+    EXPECT_EQ(stored.trigInDelay[0], 42);
+    EXPECT_EQ(stored.templateNum, 17);
+    EXPECT_EQ(stored.input4Use, 2);
 }
 
 TEST_F(StoreTest, AClearTextPasswordBecomesItsHashAndTheNextSaveStoresTheHash)
@@ -572,8 +613,38 @@ TEST(StartUpCopiesTest, SettingsAreCopiedOnceAndProductOkRecordsAreSaved)
     EXPECT_EQ(gHueMode, 1);
     EXPECT_EQ(gLensOptimize, 0);
     EXPECT_EQ(gColorCamera, 1);
-    p.templateNum = 99;
-    EXPECT_EQ(gTemplateCount, 12);
+}
+
+// Changed settings that are loaded or saved later (the settings screen's
+// Confirm saves, a parameter group is loaded) take effect only at the next
+// start: loading and saving leave the start-up copies alone.
+TEST_F(StoreTest, LoadingAndSavingLeaveTheStartUpCopiesAsTheyWereTaken)
+{
+    SystemParam live = Loaded();
+    ApplyStartUpCopies(live);
+    const int copies[] = {gStatisticsOn, gTemplateCount, gNgImageLimit, gOkImageLimit,
+                          gSerialPortNo, gHueMode,       gLensOptimize, gColorCamera};
+    EXPECT_EQ(gTemplateCount, 10);
+    EXPECT_EQ(gNgImageLimit, 100);
+
+    SystemParam changed = live;
+    changed.statisticsEnabled = 1 - live.statisticsEnabled;
+    changed.templateNum = 17;
+    changed.ngImageCount = 33;
+    changed.okImageCount = 44;
+    changed.serialPort = 5;
+    changed.grayChannel = 1 - live.grayChannel;
+    changed.noLensOptimize = 1 - live.noLensOptimize;
+    changed.colorCamera = 1 - live.colorCamera;
+    ASSERT_TRUE(changed.Save());
+    const SystemParam reloaded = Loaded();
+    ASSERT_EQ(reloaded.templateNum, 17);
+    ASSERT_EQ(reloaded.serialPort, 5);
+
+    const int after[] = {gStatisticsOn, gTemplateCount, gNgImageLimit, gOkImageLimit,
+                         gSerialPortNo, gHueMode,       gLensOptimize, gColorCamera};
+    for (size_t i = 0; i < sizeof copies / sizeof copies[0]; ++i)
+        EXPECT_EQ(after[i], copies[i]) << "copy " << i;
 }
 
 TEST(PasswordHashTest, HashesAreSaltedAndMatchOnlyTheirSecret)
@@ -591,6 +662,49 @@ TEST(PasswordHashTest, HashesAreSaltedAndMatchOnlyTheirSecret)
     EXPECT_FALSE(PasswordHash::IsHash("1234"));
     EXPECT_TRUE(PasswordHash::Matches("", ""));
     EXPECT_FALSE(PasswordHash::Matches("x", ""));
+}
+
+// A stored hash made the way Make makes it, with a chosen salt and a single
+// iteration, so that many entries can be tried against it quickly.
+QByteArray QuickHash(const QString& secret)
+{
+    const QByteArray salt = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+    const QByteArray digest = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, secret.toUtf8(), salt, 1, 32);
+    return "pbkdf2-sha256$1$" + salt.toBase64() + '$' + digest.toBase64();
+}
+
+// Every byte of the digest takes part in the comparison: a compare of only
+// some of them lets wrong codes through.
+TEST(PasswordHashTest, OnlyTheWholeDigestMatches)
+{
+    const QByteArray stored = QuickHash("4711");
+    ASSERT_TRUE(PasswordHash::IsHash(stored));
+    ASSERT_TRUE(PasswordHash::Matches("4711", stored));
+
+    // Wrong four-digit codes against the same stored hash: with 32 bytes
+    // compared none gets in; with one byte about 1 in 256 would.
+    QStringList accepted;
+    for (int code = 0; code < 10000; ++code) {
+        const QString typed = QStringLiteral("%1").arg(code, 4, 10, QLatin1Char('0'));
+        if (typed != "4711" && PasswordHash::Matches(typed, stored))
+            accepted << typed;
+    }
+    EXPECT_TRUE(accepted.isEmpty()) << accepted.join(' ').toStdString();
+
+    // The right code against a digest that differs in any one byte.
+    const QList<QByteArray> parts = stored.split('$');
+    const QByteArray digest = QByteArray::fromBase64(parts[3]);
+    for (int i = 0; i < digest.size(); ++i) {
+        QByteArray other = digest;
+        other[i] = static_cast<char>(other[i] ^ 0x01);
+        const QByteArray forged = parts[0] + '$' + parts[1] + '$' + parts[2] + '$' + other.toBase64();
+        EXPECT_FALSE(PasswordHash::Matches("4711", forged)) << "byte " << i;
+    }
+
+    // And a real hash turns away near misses of its secret.
+    const QByteArray made = PasswordHash::Make("4711");
+    for (const char* typed : {"4710", "4712", "1147", "471", "47111", " 4711", "4711 "})
+        EXPECT_FALSE(PasswordHash::Matches(typed, made)) << typed;
 }
 
 TEST_F(StoreTest, ServiceCodeAndCameraLoginAreSettingsReadableByTheOwnerOnly)
