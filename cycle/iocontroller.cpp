@@ -3,6 +3,7 @@
 #include "globals.h"
 #include "systemparam.h"
 
+#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QSerialPort>
 
@@ -63,11 +64,15 @@ void Receive()
         gRxBuf[gRxFill++] = gRxChunk[i];
 }
 
-// Scans the frame buffer for report frames; returns whether a report's
-// output echo differed from the wanted word.
-bool ScanReports(quint32 wanted)
+struct ScanResult {
+    bool mismatch = false;     // a report's output echo differed from the wanted word
+    bool inputReport = false;  // at least one valid input report was handled
+};
+
+// Scans the frame buffer for report frames.
+ScanResult ScanReports(quint32 wanted)
 {
-    bool mismatch = false;
+    ScanResult result;
     int pos = 0;
     while (gRxFill - pos >= kReportSize) {
         const quint8* f = gRxBuf + pos;
@@ -83,7 +88,8 @@ bool ScanReports(quint32 wanted)
                 gIoInputs = in;
             }
             if (echo != (wanted & kTenBits))
-                mismatch = true;
+                result.mismatch = true;
+            result.inputReport = true;
         }
         pos += kReportSize;
     }
@@ -91,8 +97,34 @@ bool ScanReports(quint32 wanted)
     for (int i = 0; i < rest; ++i)
         gRxBuf[i] = gRxBuf[pos + i];
     gRxFill = rest;
-    return mismatch;
+    return result;
 }
+
+// Notes once when the board stops sending input reports and once when it
+// sends them again: while it is silent the inputs keep their last level and
+// no output change reaches it.
+class SilenceWatch {
+public:
+    SilenceWatch() { sinceReport_.start(); }
+    void Pass(bool inputReport)
+    {
+        if (inputReport) {
+            if (silent_)
+                LOG(WARNING) << "IO board answers again on " << IOSerialPortPath().toStdString();
+            silent_ = false;
+            sinceReport_.restart();
+        } else if (!silent_ && sinceReport_.hasExpired(kSilentMs)) {
+            LOG(WARNING) << "IO board silent: no input report for " << kSilentMs << " ms on "
+                         << IOSerialPortPath().toStdString();
+            silent_ = true;
+        }
+    }
+
+private:
+    static constexpr qint64 kSilentMs = 1000;
+    QElapsedTimer sinceReport_;
+    bool silent_ = false;
+};
 
 }  // namespace
 
@@ -130,6 +162,7 @@ void SetIOSerialPortPathForTest(const QString& path)
 void IOThread::run()
 {
     OpenIOSerialPort();
+    SilenceWatch silence;
     while (!stopRequested.load()) {
         quint32 wanted;
         {
@@ -137,8 +170,12 @@ void IOThread::run()
             wanted = gIoOutputs;
         }
         Receive();
-        if (gRxFill >= kReportSize && ScanReports(wanted))
+        ScanResult scan;
+        if (gRxFill >= kReportSize)
+            scan = ScanReports(wanted);
+        if (scan.mismatch)
             SendIOCommand(1, static_cast<int>(wanted));
+        silence.Pass(scan.inputReport);
 
         ++gPollCounter;
         if (gPollCounter == 200) {

@@ -8,13 +8,48 @@
 
 #include <QDeadlineTimer>
 #include <QMutex>
+#include <QStringList>
 #include <QThread>
+
+#include <glog/logging.h>
 
 #include <memory>
 
 namespace {
 
 using Command = IoBoardSimulator::Command;
+
+// Collects what is logged through glog while it lives.
+class LogCollector : public google::LogSink {
+public:
+    LogCollector() { google::AddLogSink(this); }
+    ~LogCollector() override { google::RemoveLogSink(this); }
+    void send(google::LogSeverity, const char*, const char*, int, const google::LogMessageTime&,
+              const char* message, size_t length) override
+    {
+        QMutexLocker locker(&mutex_);
+        lines_ << QString::fromUtf8(message, static_cast<int>(length));
+    }
+    int Count(const QString& part) const
+    {
+        QMutexLocker locker(&mutex_);
+        return lines_.filter(part).size();
+    }
+    bool WaitFor(const QString& part, int timeoutMs) const
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (Count(part) == 0) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(10);
+        }
+        return true;
+    }
+
+private:
+    mutable QMutex mutex_;
+    QStringList lines_;
+};
 
 class IoTest : public ::testing::Test {
 protected:
@@ -233,6 +268,58 @@ TEST_F(IoTest, ALostSetCommandIsRepeatedWhileTheEchoDiffers)
     QThread::msleep(200);
     EXPECT_EQ(CountOf(1), settled);
     EXPECT_EQ(board->DrivenOutputs(), 1 << 2);
+}
+
+// Outputs 8 and 9 lie in the echo's second byte: a difference there alone
+// must still send the wanted word.
+TEST_F(IoTest, TheEchoIsComparedOnAllTenBits)
+{
+    StartOnBoard();
+    io.SetOutput(8, 1);
+    io.SendOutputs();
+    const Command set = board->WaitForCommand([](const Command& c) { return c.command == 1; }, 3000);
+    EXPECT_EQ(set.command, 1);
+    EXPECT_EQ(set.value, 1 << 8);
+    EXPECT_EQ(board->DrivenOutputs(), 1 << 8);
+
+    // The board reports bit 9 on, which nothing wants.
+    board->ClearCommands();
+    board->OverrideEcho((1 << 8) | (1 << 9), -1);
+    const Command repeat = board->WaitForCommand([](const Command& c) { return c.command == 1; }, 3000);
+    EXPECT_EQ(repeat.command, 1);
+    EXPECT_EQ(repeat.value, 1 << 8);
+    board->OverrideEcho(0, 0);
+}
+
+// A board that stops answering is noted once, however long it stays
+// silent, and once when it answers again; an output change made meanwhile
+// reaches it then through the echo.
+TEST_F(IoTest, ASilentBoardIsLoggedOnceAndAgainWhenItAnswers)
+{
+    const QString silent = QStringLiteral("IO board silent");
+    const QString again = QStringLiteral("IO board answers again");
+    LogCollector log;
+    StartOnBoard();
+    board->SetInput(0, true);
+    ASSERT_TRUE(WaitForEdge(0));
+    EXPECT_EQ(log.Count(silent), 0);
+
+    board->SetAnswering(false);
+    ASSERT_TRUE(log.WaitFor(silent, 5000));
+    QThread::msleep(1500);  // silent for well over another second
+    EXPECT_EQ(log.Count(silent), 1);
+    EXPECT_EQ(log.Count(again), 0);
+    io.SetOutput(0, 1);
+    io.SendOutputs();
+
+    board->SetAnswering(true);
+    ASSERT_TRUE(log.WaitFor(again, 5000));
+    const Command set = board->WaitForCommand([](const Command& c) { return c.command == 1; }, 3000);
+    EXPECT_EQ(set.value, 1 << 0);
+    EXPECT_EQ(board->DrivenOutputs(), 1 << 0);
+    QThread::msleep(300);
+    EXPECT_EQ(log.Count(silent), 1);
+    EXPECT_EQ(log.Count(again), 1);
 }
 
 TEST_F(IoTest, AReportSplitOverTwoReadsIsRecognised)
