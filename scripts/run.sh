@@ -45,15 +45,14 @@ if [ -n "${DISPLAY:-}" ]; then
   exec "$root/build/app/mouldmonitor"
 fi
 
-echo "No X display: starting the monitor under Xvfb (display :77, 1280x800)."
-Xvfb :77 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+# Xvfb on a display no other server uses.
+started=$(bash "$root/scripts/start-xvfb.sh" 1280x800x24)
+display=${started% *}
+xvfb=${started#* }
+monitor=
 trap 'kill $monitor $xvfb 2>/dev/null || true' EXIT INT TERM
-export DISPLAY=:77
-for _ in $(seq 50); do
-  [ -e /tmp/.X11-unix/X77 ] && break
-  sleep 0.1
-done
+echo "No X display: starting the monitor under Xvfb on display :$display (1280x800)."
+export DISPLAY=":$display"
 "$root/build/app/mouldmonitor" &
 monitor=$!
 sleep 4
