@@ -2,6 +2,9 @@
 // navigation pictures into a folder: makeimages <folder>.
 // makeimages --compiled-in <folder> draws the pictures the touch kit's style
 // sheets compile in (combo arrows, radio indicators).
+// makeimages --demo <folder> draws the demo views' pictures of an open mould.
+#include "demopictures.h"
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -350,8 +353,10 @@ int main(int argc, char** argv)
         });
         return ok ? 0 : 1;
     }
+    if (argc == 3 && QByteArray(argv[1]) == "--demo")
+        return DemoPictures::SaveAll(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: makeimages <folder> | makeimages --compiled-in <folder>\n");
+        std::fprintf(stderr, "usage: makeimages <folder> | makeimages --compiled-in <folder> | makeimages --demo <folder>\n");
         return 2;
     }
     const bool ok = SaveAll(QString::fromLocal8Bit(argv[1]), {

@@ -1,0 +1,111 @@
+// The pictures the working folder ships for the demo views, through the
+// real main window in demo mode.
+#include "mainwindowfixture.h"
+
+#include "cameraglobals.h"
+#include "cammerwidget.h"
+#include "globals.h"
+#include "visionlib.h"
+
+#include <QImage>
+#include <QTimer>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kDemoPictures = 15;
+
+QImage ShippedPicture(const TempWorkDir& work, int index)
+{
+    return QImage(work.filePath(QStringLiteral("cammer15/template%1.bmp").arg(index)));
+}
+
+// Pixels that differ by more than a change of light would make.
+int StronglyDifferentPixels(const QImage& a, const QImage& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar* ra = a.constScanLine(y);
+        const uchar* rb = b.constScanLine(y);
+        for (int x = 0; x < a.width(); ++x)
+            n += std::abs(int(ra[x]) - int(rb[x])) > 40;
+    }
+    return n;
+}
+
+class DemoPicturesTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        Build();
+        window->runTimer->stop();
+        gDemoImageIndex = 0;
+    }
+};
+
+// Every manual trigger puts the next shipped picture into the first view's
+// frame, from picture 0 to 14 and round again, and the view then shows it.
+TEST_F(DemoPicturesTest, ManualTriggersBringTheShippedPicturesInTurn)
+{
+    ASSERT_EQ(gNoCameraDemoMode, 1);
+    CammerWidget* view = window->View(0);
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->frameBytes, view->pixelCount);  // the factory settings: mono frames
+    for (int trigger = 0; trigger <= kDemoPictures; ++trigger) {
+        const int index = trigger % kDemoPictures;
+        const QImage picture = ShippedPicture(work, index).convertToFormat(QImage::Format_Grayscale8);
+        ASSERT_FALSE(picture.isNull()) << index;
+        ASSERT_EQ(picture.width(), view->imageWidth) << index;
+        ASSERT_EQ(picture.height(), view->imageHeight) << index;
+
+        window->SlotManualTrig1();
+        bool same = true;
+        for (int y = 0; y < picture.height() && same; ++y)
+            same = std::memcmp(view->grabBuffer + size_t(y) * size_t(view->imageWidth), picture.constScanLine(y),
+                               size_t(view->imageWidth)) == 0;
+        EXPECT_TRUE(same) << "trigger " << trigger << " did not bring picture " << index;
+    }
+
+    // The tick runs the triggered step, and the first view, on the left of
+    // the screen, paints the mould.
+    gShowW = 1280;
+    gShowH = 800;
+    window->setFixedSize(gShowW, gShowH);
+    window->show();
+    window->showCamera = gCameraCount;
+    window->ChangeCammer();
+    window->Run();
+    window->runTimer->stop();
+    const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    if (qEnvironmentVariableIsSet("MOULD_SCREENSHOT_DIR"))
+        shot.save(QString("%1/demo-trigger.png").arg(qEnvironmentVariable("MOULD_SCREENSHOT_DIR")));
+    const QRect left(view->mapTo(window.get(), QPoint(0, 0)), view->size());
+    qint64 sum = 0;
+    for (int y = left.top() + left.height() / 4; y < left.bottom() - left.height() / 4; ++y)
+        for (int x = left.left() + left.width() / 4; x < left.right() - left.width() / 4; ++x)
+            sum += shot.constScanLine(y)[x];
+    EXPECT_GT(sum / (qint64(left.width() / 2) * (left.height() / 2)), 40) << "the view stays dark";
+}
+
+// The first picture shows the empty mould; some of the others a part left
+// in it, the rest the empty mould in slightly changing light.
+TEST_F(DemoPicturesTest, SomePicturesShowAPartLeftInTheMould)
+{
+    const QImage empty = ShippedPicture(work, 0).convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_FALSE(empty.isNull());
+    int withPart = 0;
+    for (int i = 1; i < kDemoPictures; ++i) {
+        const QImage picture = ShippedPicture(work, i).convertToFormat(QImage::Format_Grayscale8);
+        ASSERT_EQ(picture.size(), empty.size()) << i;
+        const int different = StronglyDifferentPixels(picture, empty);
+        // A left-in part covers thousands of pixels; light alone none.
+        EXPECT_TRUE(different == 0 || different > 2000) << i << ": " << different;
+        withPart += different > 2000;
+    }
+    EXPECT_GE(withPart, 2);
+    EXPECT_LE(withPart, kDemoPictures / 2);
+}
+
+}  // namespace
