@@ -205,7 +205,7 @@ double Gain(int index)
 
 }  // namespace
 
-QImage Picture(int index)
+QImage Picture(int camera, int index)
 {
     QImage canvas(kWidth, kHeight, QImage::Format_RGB32);
     {
@@ -231,6 +231,8 @@ QImage Picture(int index)
         }
     }
     QImage gray = canvas.convertToFormat(QImage::Format_Grayscale8);
+    if (camera == 1)
+        gray = gray.mirrored(true, false);
     uchar table[256];
     for (int v = 0; v < 256; ++v)
         table[v] = static_cast<uchar>(std::clamp(int(std::lround(v * Gain(index))), 0, 255));
@@ -343,14 +345,18 @@ bool SaveRle8Bmp(const QImage& gray, const QString& path)
     return std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()) == 0;
 }
 
-bool SaveAll(const QString& dir)
+bool SaveAll(const QString& workDir)
 {
-    QDir().mkpath(dir);
-    for (int i = 0; i < kCount; ++i) {
-        const QString path = QStringLiteral("%1/template%2.bmp").arg(dir).arg(i);
-        if (!SaveRle8Bmp(Picture(i), path)) {
-            std::fprintf(stderr, "makeimages: cannot write %s\n", qPrintable(path));
-            return false;
+    for (int camera = 0; camera < 2; ++camera) {
+        // The folder the main window reads camera c's demo pictures from.
+        const QString dir = QStringLiteral("%1/cammer%2").arg(workDir).arg(10 * camera + 15);
+        QDir().mkpath(dir);
+        for (int i = 0; i < kCount; ++i) {
+            const QString path = QStringLiteral("%1/template%2.bmp").arg(dir).arg(i);
+            if (!SaveRle8Bmp(Picture(camera, i), path)) {
+                std::fprintf(stderr, "makeimages: cannot write %s\n", qPrintable(path));
+                return false;
+            }
         }
     }
     return true;

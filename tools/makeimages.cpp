@@ -2,7 +2,8 @@
 // navigation pictures into a folder: makeimages <folder>.
 // makeimages --compiled-in <folder> draws the pictures the touch kit's style
 // sheets compile in (combo arrows, radio indicators).
-// makeimages --demo <folder> draws the demo views' pictures of an open mould.
+// makeimages --demo <working folder> draws the demo views' pictures of an open
+// mould into its cammer15/ and cammer25/.
 #include "demopictures.h"
 
 #include <QDir>
@@ -356,7 +357,7 @@ int main(int argc, char** argv)
     if (argc == 3 && QByteArray(argv[1]) == "--demo")
         return DemoPictures::SaveAll(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: makeimages <folder> | makeimages --compiled-in <folder> | makeimages --demo <folder>\n");
+        std::fprintf(stderr, "usage: makeimages <folder> | makeimages --compiled-in <folder> | makeimages --demo <working folder>\n");
         return 2;
     }
     const bool ok = SaveAll(QString::fromLocal8Bit(argv[1]), {

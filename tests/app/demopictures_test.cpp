@@ -5,6 +5,7 @@
 #include "cameraglobals.h"
 #include "cammerwidget.h"
 #include "globals.h"
+#include "systemparam.h"
 #include "visionlib.h"
 
 #include <QImage>
@@ -16,9 +17,11 @@ namespace {
 
 constexpr int kDemoPictures = 15;
 
-QImage ShippedPicture(const TempWorkDir& work, int index)
+// The pictures of demo camera c lie in "cammer<10c+15>".
+QImage ShippedPicture(const TempWorkDir& work, int camera, int index)
 {
-    return QImage(work.filePath(QStringLiteral("cammer15/template%1.bmp").arg(index)));
+    return QImage(work.filePath(QStringLiteral("cammer%1/template%2.bmp").arg(10 * camera + 15).arg(index)))
+        .convertToFormat(QImage::Format_Grayscale8);
 }
 
 // Pixels that differ by more than a change of light would make.
@@ -45,36 +48,50 @@ protected:
     }
 };
 
-// Every manual trigger puts the next shipped picture into the first view's
-// frame, from picture 0 to 14 and round again, and the view then shows it.
+// Every manual trigger puts the next shipped picture into a view's frame,
+// from picture 0 to 14 and round again: the first camera's with all views
+// shown or the first one alone, the second camera's with it alone.
 TEST_F(DemoPicturesTest, ManualTriggersBringTheShippedPicturesInTurn)
 {
     ASSERT_EQ(gNoCameraDemoMode, 1);
-    CammerWidget* view = window->View(0);
-    ASSERT_TRUE(view);
-    ASSERT_EQ(view->frameBytes, view->pixelCount);  // the factory settings: mono frames
-    for (int trigger = 0; trigger <= kDemoPictures; ++trigger) {
-        const int index = trigger % kDemoPictures;
-        const QImage picture = ShippedPicture(work, index).convertToFormat(QImage::Format_Grayscale8);
-        ASSERT_FALSE(picture.isNull()) << index;
-        ASSERT_EQ(picture.width(), view->imageWidth) << index;
-        ASSERT_EQ(picture.height(), view->imageHeight) << index;
+    ASSERT_EQ(gCameraCount, 2);
+    const struct {
+        int showCamera;
+        int camera;
+    } cases[] = {{gCameraCount, 0}, {0, 0}, {1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.showCamera);
+        CammerWidget* view = window->View(c.camera);
+        ASSERT_TRUE(view);
+        ASSERT_EQ(view->frameBytes, view->pixelCount);  // the factory settings: mono frames
+        window->showCamera = c.showCamera;
+        gDemoImageIndex = 0;
+        for (int trigger = 0; trigger <= kDemoPictures; ++trigger) {
+            const int index = trigger % kDemoPictures;
+            const QImage picture = ShippedPicture(work, c.camera, index);
+            ASSERT_FALSE(picture.isNull()) << index;
+            ASSERT_EQ(picture.width(), view->imageWidth) << index;
+            ASSERT_EQ(picture.height(), view->imageHeight) << index;
 
-        window->SlotManualTrig1();
-        bool same = true;
-        for (int y = 0; y < picture.height() && same; ++y)
-            same = std::memcmp(view->grabBuffer + size_t(y) * size_t(view->imageWidth), picture.constScanLine(y),
-                               size_t(view->imageWidth)) == 0;
-        EXPECT_TRUE(same) << "trigger " << trigger << " did not bring picture " << index;
+            window->SlotManualTrig1();
+            bool same = true;
+            for (int y = 0; y < picture.height() && same; ++y)
+                same = std::memcmp(view->grabBuffer + size_t(y) * size_t(view->imageWidth), picture.constScanLine(y),
+                                   size_t(view->imageWidth)) == 0;
+            EXPECT_TRUE(same) << "trigger " << trigger << " did not bring picture " << index;
+        }
     }
+    window->manualTrigStep = gDetectStepCount;
 
-    // The tick runs the triggered step, and the first view, on the left of
-    // the screen, paints the mould.
+    // A trigger with all views shown: the tick runs the step, and the first
+    // view, on the left of the screen, paints the mould.
+    CammerWidget* view = window->View(0);
+    window->showCamera = gCameraCount;
+    window->SlotManualTrig1();
     gShowW = 1280;
     gShowH = 800;
     window->setFixedSize(gShowW, gShowH);
     window->show();
-    window->showCamera = gCameraCount;
     window->ChangeCammer();
     window->Run();
     window->runTimer->stop();
@@ -89,23 +106,27 @@ TEST_F(DemoPicturesTest, ManualTriggersBringTheShippedPicturesInTurn)
     EXPECT_GT(sum / (qint64(left.width() / 2) * (left.height() / 2)), 40) << "the view stays dark";
 }
 
-// The first picture shows the empty mould; some of the others a part left
-// in it, the rest the empty mould in slightly changing light.
+// The first picture of each camera shows the empty mould; some of the
+// others a part left in it, the rest the empty mould in slightly changing
+// light.
 TEST_F(DemoPicturesTest, SomePicturesShowAPartLeftInTheMould)
 {
-    const QImage empty = ShippedPicture(work, 0).convertToFormat(QImage::Format_Grayscale8);
-    ASSERT_FALSE(empty.isNull());
-    int withPart = 0;
-    for (int i = 1; i < kDemoPictures; ++i) {
-        const QImage picture = ShippedPicture(work, i).convertToFormat(QImage::Format_Grayscale8);
-        ASSERT_EQ(picture.size(), empty.size()) << i;
-        const int different = StronglyDifferentPixels(picture, empty);
-        // A left-in part covers thousands of pixels; light alone none.
-        EXPECT_TRUE(different == 0 || different > 2000) << i << ": " << different;
-        withPart += different > 2000;
+    for (int camera = 0; camera < 2; ++camera) {
+        SCOPED_TRACE(camera);
+        const QImage empty = ShippedPicture(work, camera, 0);
+        ASSERT_FALSE(empty.isNull());
+        int withPart = 0;
+        for (int i = 1; i < kDemoPictures; ++i) {
+            const QImage picture = ShippedPicture(work, camera, i);
+            ASSERT_EQ(picture.size(), empty.size()) << i;
+            const int different = StronglyDifferentPixels(picture, empty);
+            // A left-in part covers thousands of pixels; light alone none.
+            EXPECT_TRUE(different == 0 || different > 2000) << i << ": " << different;
+            withPart += different > 2000;
+        }
+        EXPECT_GE(withPart, 2);
+        EXPECT_LE(withPart, kDemoPictures / 2);
     }
-    EXPECT_GE(withPart, 2);
-    EXPECT_LE(withPart, kDemoPictures / 2);
 }
 
 }  // namespace
