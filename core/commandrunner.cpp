@@ -58,9 +58,18 @@ int CommandRunner::Capture(const QString& program, const QStringList& arguments,
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
 }
 
-bool CommandRunner::StartDetached(const QString& program, const QStringList& arguments)
+bool CommandRunner::StartDetached(const QString& program, const QStringList& arguments,
+                                  const QString& workingDirectory)
 {
-    return QProcess::startDetached(program, arguments);
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
+    // Nobody reads a detached program's output.
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    return process.startDetached();
 }
 
 CommandRunner& CommandRunner::Instance()

@@ -28,8 +28,10 @@ public:
     // ExecuteWithin.
     virtual int Capture(const QString& program, const QStringList& arguments, int timeoutMs, QByteArray* output);
 
-    // Starts the program and does not wait for it. Returns whether it started.
-    virtual bool StartDetached(const QString& program, const QStringList& arguments);
+    // Starts the program and does not wait for it, in workingDirectory when
+    // one is given, its output discarded. Returns whether it started.
+    virtual bool StartDetached(const QString& program, const QStringList& arguments,
+                               const QString& workingDirectory = QString());
 
     // The runner in use: the real one unless a test installed another.
     static CommandRunner& Instance();

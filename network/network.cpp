@@ -1,19 +1,48 @@
 #include "network.h"
 
+#include "cameraglobals.h"
 #include "commandrunner.h"
+#include "mainwindowbase.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFile>
-#include <QJsonArray>
-#include <QMap>
 #include <QJsonDocument>
-#include <QJsonObject>
-#include <QMutexLocker>
-
-#include <initializer_list>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QTimer>
+#include <QUrl>
+
+#include <glog/logging.h>
+
+#include <cmath>
 
 CLS_NETMN* gNetClient = nullptr;
+quint64 gSupervisionTicks = 0;
+
+namespace {
+
+const QString kHeartbeatPath = QStringLiteral("/inline/bymain/heartbeat");
+
+// A "serverport" value: decimal digits naming a port, or 0.
+quint16 PortNumber(const QVariant& value)
+{
+    if (value.userType() != QMetaType::QString)
+        return 0;
+    const QString text = value.toString();
+    if (text.isEmpty() || text.size() > 5)
+        return 0;
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return 0;
+    const int port = text.toInt();
+    return port >= 1 && port <= 65535 ? static_cast<quint16>(port) : 0;
+}
+
+}  // namespace
 
 CLS_NETMN* NetClient()
 {
@@ -33,10 +62,101 @@ QVariant ReadNetConfigValue(const QString& key)
     return doc.object().value(key).toVariant();
 }
 
+QString DeviceStateText(int displayState, int runState)
+{
+    switch (displayState) {
+    case 2:
+        return QStringLiteral("检测完毕NG");
+    case 3:
+        return QStringLiteral("设置区域中");
+    case 1:
+        return QStringLiteral("检测完毕OK");
+    default:
+        break;
+    }
+    switch (runState) {
+    case 2:
+        return QStringLiteral("模板训练中");
+    case 1:
+        return QStringLiteral("运行中");
+    case 3:
+        return QStringLiteral("停止检测");
+    default:
+        return QStringLiteral("UNKNOW");
+    }
+}
+
+QString ClockTextFromTimeAnswer(const QByteArray& body)
+{
+    // The clock of the whole machine is set from this: only a time in
+    // a plausible span is taken.
+    static const qint64 kEarliestMs = QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    static const qint64 kLatestMs = QDateTime(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    const QJsonValue result = doc.object().value(QStringLiteral("result"));
+    if (!doc.isObject() || !result.isObject())
+        return QString();
+    const QJsonValue time = result.toObject().value(QStringLiteral("time"));
+    if (!time.isDouble())
+        return QString();
+    const double value = time.toDouble();
+    if (!std::isfinite(value) || value < kEarliestMs || value >= kLatestMs)
+        return QString();
+    const qint64 ms = static_cast<qint64>(value);
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyyMMdd hh:mm:ss"));
+}
+
+void SyncTimeFromServer()
+{
+    const QVariant address = ReadNetConfigValue(QStringLiteral("serveraddr"));
+    const quint16 port = PortNumber(ReadNetConfigValue(QStringLiteral("serverport")));
+    if (address.userType() != QMetaType::QString || port == 0)
+        return;
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(address.toString(), QUrl::StrictMode);
+    url.setPort(port);
+    url.setPath(QStringLiteral("/qeltrov38/api/time"));
+    if (!url.isValid() || url.host().isEmpty())
+        return;
+
+    QNetworkAccessManager manager;
+    // The server is asked directly, never through a proxy of the environment.
+    manager.setProxy(QNetworkProxy::NoProxy);
+    QNetworkReply* reply = manager.get(QNetworkRequest(url));
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    timeout.start(1000);
+    if (!reply->isFinished())
+        loop.exec();
+    QString clockText;
+    if (!reply->isFinished())
+        reply->abort();
+    else if (reply->error() == QNetworkReply::NoError)
+        clockText = ClockTextFromTimeAnswer(reply->readAll());
+    reply->deleteLater();
+    if (clockText.isEmpty())
+        return;
+    CommandRunner& run = CommandRunner::Instance();
+    run.Execute(QStringLiteral("date"), {QStringLiteral("-s"), clockText});
+    run.Execute(QStringLiteral("hwclock"), {QStringLiteral("--systohc")});
+}
+
 CLS_NETMN::CLS_NETMN()
 {
+    if (!gNetReactor)
+        gNetReactor = new CLS_NETMN_Reactor;
+    reactor = gNetReactor;
+    connect(reactor, &CLS_NETMN_Reactor::sigResponse, this, &CLS_NETMN::ActionRecvHandle);
+
     supervisionTimer = new QTimer(this);
     supervisionTimer->setInterval(1000);
+    connect(supervisionTimer, &QTimer::timeout, this, &CLS_NETMN::OnSupervisionTick);
+
+    handlers.insert(kHeartbeatPath, [this](const QString& body) { OnHeartbeatResponse(body); });
 
     // Only a JSON boolean switches a function on.
     const QVariant net = ReadNetConfigValue(QStringLiteral("device_worknetfunc"));
@@ -45,145 +165,120 @@ CLS_NETMN::CLS_NETMN()
     const QVariant video = ReadNetConfigValue(QStringLiteral("device_workvideo"));
     if (video.userType() == QMetaType::Bool)
         videoOn = video.toBool();
+    if (netFunctionOn)
+        SyncTimeFromServer();
 }
 
-void CLS_NETMN::RestartService()
+CLS_NETMN::~CLS_NETMN()
 {
-    if (netFunctionOn)
-        return;  // starting the networking program and its link: not in this build yet
+    reactor->Stop();
+}
 
-    CommandRunner& run = CommandRunner::Instance();
-    run.Execute(QStringLiteral("killall"), {QStringLiteral("-9"), QStringLiteral("pynet_monitor")});
-    run.Execute(QStringLiteral("killall"), {QStringLiteral("-9"), QStringLiteral("hls_avmn")});
-    supervisionTimer->stop();
+void CLS_NETMN::SetWorkFlags(bool netOn, bool videoSwitch)
+{
+    netFunctionOn = netOn;
+    videoOn = videoSwitch;
 }
 
 int CLS_NETMN::LinkState() const
 {
     if (!netFunctionOn)
         return -1;
-    return -2;
+    if (!reactor->IsConnected() || !reactor->IsFresh())
+        return -2;
+    if (!serverConnected)
+        return -3;
+    if (!registered)
+        return -4;
+    return 1;
 }
 
-namespace {
-
-// The caller's values of these keys, unchanged; a key it left out goes out
-// as null.
-QJsonObject CopiedKeys(const QJsonObject& from, std::initializer_list<const char*> keys)
+void CLS_NETMN::RestartService()
 {
-    QJsonObject body;
-    for (const char* key : keys) {
-        const QString name = QLatin1String(key);
-        body.insert(name, from.contains(name) ? from.value(name) : QJsonValue(QJsonValue::Null));
-    }
-    return body;
-}
-
-}  // namespace
-
-void CLS_NETMN::SendAlarmPicture(const QJsonObject& info, const QString& picturePath)
-{
-    if (LinkState() != 1)
-        return;
-    QJsonObject body = CopiedKeys(info, {"camera", "detect", "result"});
-    body.insert(QStringLiteral("alarmpic_path"), picturePath);
-    {
-        QMutexLocker lock(&alarmUuidLock);
-        body.insert(QStringLiteral("uuid"), alarmUuid);
-    }
-    QMutexLocker lock(&pendingLock);
-    pendingRequests.append({QStringLiteral("/inline/bymain/alarmpicture"), body});
-}
-
-void CLS_NETMN::SendRecordOperate(const QJsonObject& record)
-{
-    if (LinkState() != 1)
-        return;
-    const QJsonObject body = CopiedKeys(record, {"recordtime", "recordpassword", "remarks"});
-    QMutexLocker lock(&pendingLock);
-    pendingRequests.append({QStringLiteral("/inline/bymain/recordoperate"), body});
-}
-
-void CLS_NETMN::SendAlarmStart(int step)
-{
-    if (LinkState() != 1)
-        return;
-    QString uuid;
-    QFile file(QStringLiteral("/proc/sys/kernel/random/uuid"));
-    if (file.open(QIODevice::ReadOnly))
-        uuid = QString::fromLatin1(file.readAll()).remove(QLatin1Char('\n'));
-    else
-        uuid = QString::number(QDateTime::currentMSecsSinceEpoch());
-    {
-        QMutexLocker lock(&alarmUuidLock);
-        alarmUuid = uuid;
-    }
-    clearMethod.clear();
-    alarmState = 1;
-    QMutexLocker lock(&pendingLock);
-    pendingRequests.append({QStringLiteral("/inline/bymain/alarm_starttiming"),
-                            QJsonObject{{"alarm_detect", step}, {"uuid", uuid}}});
-}
-
-void CLS_NETMN::AppendClearRemark(int camera, int code)
-{
-    if (LinkState() != 1) {
-        clearMethod.clear();
+    CommandRunner& run = CommandRunner::Instance();
+    run.Execute(QStringLiteral("killall"), {QStringLiteral("-9"), QStringLiteral("pynet_monitor")});
+    run.Execute(QStringLiteral("killall"), {QStringLiteral("-9"), QStringLiteral("hls_avmn")});
+    if (!netFunctionOn) {
+        supervisionTimer->stop();
+        reactor->Restart(false);
+        StopVideo();
         return;
     }
-    static const char* const kRemarks[] = {"不检测此模解除", "添加为模板解除", "重新检测切换到模腔检测",
-                                           "进行重检检测", "重检检测OK"};
-    const QString how = code >= 4 && code <= 8 ? QString::fromUtf8(kRemarks[code - 4]) : QStringLiteral("unknow");
-    clearMethod += QStringLiteral(" 相机%1:").arg(camera + 1) + how;
+    // Started as a program of its own, from the application directory so
+    // that its relative path resolves, its output discarded.
+    const QString appDir = QCoreApplication::applicationDirPath();
+    const QString configPath = appDir + QStringLiteral("/cnt_net/config.json");
+    run.StartDetached(QStringLiteral("./cnt_net/pynet_monitor"), {configPath}, appDir);
+    // The program has only just started: this first attempt often fails
+    // and the supervision tries again.
+    reactor->MarkActivity();
+    reactor->Restart(true);
+    if (videoOn)
+        RestartVideo();
+    supervisionTimer->start(1000);
 }
 
-void CLS_NETMN::SendAlarmFinish()
+void CLS_NETMN::OnSupervisionTick()
 {
-    if (LinkState() != 1 || alarmState != 2)
+    if (reactor->IsConnected() && reactor->IsFresh()) {
+        const quint64 n = gSupervisionTicks++;
+        if (n % 3 == 0)
+            SendHeartbeat();
+        if ((n + 1) % 900 == 0) {
+            LOG(INFO) << "restart time up by 15min";
+            RestartService();
+        }
         return;
-    alarmState = 0;
-    QString uuid;
-    {
-        QMutexLocker lock(&alarmUuidLock);
-        uuid = alarmUuid;
     }
-    QMutexLocker lock(&pendingLock);
-    pendingRequests.append({QStringLiteral("/inline/bymain/alarm_finishtiming"),
-                            QJsonObject{{"clear_method", clearMethod}, {"uuid", uuid}}});
+    serverConnected = false;
+    if (reactor->Restart(true)) {
+        SendHeartbeat();
+        SendOfferVideoMem();
+    } else if (!reactor->IsFresh()) {
+        RestartService();
+    }
 }
 
-void CLS_NETMN::SendDetectOnceInfo(bool result)
+void CLS_NETMN::SendMessage(const QString& path, const QJsonObject& body)
 {
-    if (LinkState() < 0) {
-        roiResults.clear();
-        return;
-    }
-    if (LinkState() != 1)
-        return;
-    QMap<QString, QJsonArray> groups;
-    for (const RoiResultRecord& r : qAsConst(roiResults))
-        groups[QStringLiteral("%1;%2").arg(r.camera).arg(r.detect)].append(
-            QJsonObject{{"roi_id", r.roiId},
-                        {"algorithm_type", r.algorithmType},
-                        {"algorithm_result", r.algorithmResult},
-                        {"algorithm_premin", r.algorithmPremin},
-                        {"algorithm_premax", r.algorithmPremax},
-                        {"is_alarm", r.okFlag}});
-    QJsonArray detail;
-    for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
-        const QStringList parts = it.key().split(QLatin1Char(';'));
-        detail.append(QJsonObject{{"camera", parts.value(0).toInt()},
-                                  {"detect", parts.value(1).toInt()},
-                                  {"roi_detail", it.value()}});
-    }
-    roiResults.clear();
-    QMutexLocker lock(&pendingLock);
-    pendingRequests.append(
-        {QStringLiteral("/inline/bymain/detectonceinfo"), QJsonObject{{"result", result}, {"detect_detail", detail}}});
+    SCFormData_NET formdata;
+    formdata.path = path;
+    formdata.body = QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Indented));
+    reactor->addSendQueue(formdata);
 }
 
-int CLS_NETMN::PendingRequestCount() const
+void CLS_NETMN::SendHeartbeat()
 {
-    QMutexLocker lock(&pendingLock);
-    return pendingRequests.size();
+    const int displayState = gMainWindowBase ? gMainWindowBase->displayState : 0;
+    const int runState = gMainWindowBase ? gMainWindowBase->runState : 0;
+    SendMessage(kHeartbeatPath, QJsonObject{
+                                    {"cameracount", gCameraCount},
+                                    {"deviceBaseinfo", QStringLiteral("cpu：10%，memory：10%，disk：10%")},
+                                    {"deviceState", DeviceStateText(displayState, runState)},
+                                    {"isPutVideo", videoOn.load()},
+                                });
+}
+
+void CLS_NETMN::OnHeartbeatResponse(const QString& body)
+{
+    serverConnected = false;
+    registered = false;
+    const QJsonDocument doc = QJsonDocument::fromJson(body.toUtf8());
+    const QJsonValue result = doc.object().value(QStringLiteral("result"));
+    if (!doc.isObject() || !result.isObject())
+        return;
+    const QJsonValue cntserver = result.toObject().value(QStringLiteral("cntserver"));
+    const QJsonValue reg = result.toObject().value(QStringLiteral("register"));
+    if (cntserver.isBool())
+        serverConnected = cntserver.toBool();
+    if (reg.isBool())
+        registered = reg.toBool();
+}
+
+void CLS_NETMN::ActionRecvHandle(bool isResponse, SCFormData_NET formdata)
+{
+    Q_UNUSED(isResponse);
+    const auto handler = handlers.constFind(formdata.path);
+    if (handler != handlers.constEnd())
+        handler.value()(formdata.body);
 }

@@ -1,28 +1,35 @@
 #pragma once
 
+#include "cls_netmn_reactor.h"
 #include "roiresultrecord.h"
+#include "scformdata_net.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QVariant>
 
 #include <atomic>
+#include <functional>
 
 class QTimer;
 
 // The client of the local networking program. One instance, made by main
-// at start-up; it reads its switches from "cnt_net/config.json" and starts
-// or stops the networking program and the video service accordingly.
+// at start-up and never deleted. It reads its switches from
+// "cnt_net/config.json", starts, supervises and stops the networking
+// program, keeps the link alive with a heartbeat every third second, turns
+// the heartbeat answers into a link state, sets the clock from the
+// monitoring server once at start, and sends the cycle's event reports.
 class CLS_NETMN : public QObject {
     Q_OBJECT
 public:
     CLS_NETMN();
-
-    // (Re)starts or stops everything according to the switches.
-    void RestartService();
+    // Stops the link (the program never deletes its client; tests do).
+    ~CLS_NETMN() override;
 
     // 1 when reports can be sent; -1 networking off, -2 not connected or
     // nothing heard for 8000 ms, -3 server link not reported, -4 not
@@ -31,56 +38,96 @@ public:
 
     bool NetFunctionOn() const { return netFunctionOn; }
     bool VideoOn() const { return videoOn; }
+    // Stores both switches; nothing else. RestartService applies them.
+    void SetWorkFlags(bool netFunctionOn, bool videoOn);
 
-    QTimer* supervisionTimer = nullptr;
+    // With networking on: stops any running networking program and video
+    // service, starts the networking program, restarts the link and arms
+    // the 1 s supervision. With networking off: stops both programs, the
+    // supervision and the link.
+    void RestartService();
 
-    // A saved result picture: info's "camera", "detect" and "result", the
-    // picture's path as "alarmpic_path" and the current alarm's "uuid", to
-    // "/inline/bymain/alarmpicture" while LinkState() is 1; dropped
-    // otherwise. Called from the result-image thread.
-    void SendAlarmPicture(const QJsonObject& info, const QString& picturePath);
+    // One heartbeat: camera count, device state and the video switch.
+    void SendHeartbeat();
+    // The heartbeat's answer: its "result" object's "cntserver" and
+    // "register" booleans become the server and registration flags.
+    void OnHeartbeatResponse(const QString& body);
 
-    // One operation record ("recordtime", "recordpassword", "remarks") to
-    // "/inline/bymain/recordoperate" while LinkState() is 1; dropped
-    // otherwise.
-    void SendRecordOperate(const QJsonObject& record);
-
-    // The cycle's event reports; each is dropped unless LinkState() is 1.
+    // --- Event reports. Each is dropped unless LinkState() is 1. ---
     // An NG alarm of `step` starts: a new alarm identifier.
     void SendAlarmStart(int step);
+    // A result picture written (info's "camera", "detect", "result") with
+    // the current alarm's identifier. Called from the result-image thread.
+    void SendAlarmPicture(const QJsonObject& info, const QString& picturePath);
     // How camera `camera` (from 0) had its alarm cleared, by result code.
+    // With the link down the remark is cleared instead.
     void AppendClearRemark(int camera, int code);
-    // The end of a cleared alarm (alarmState 2).
+    // The end of a cleared alarm (alarmState 2). While the link is down the
+    // end waits for the first evaluation after it is back. An alarm whose
+    // start was never sent has its end dropped, never reported under
+    // another alarm's identifier.
     void SendAlarmFinish();
+    // One operation record ("recordtime", "recordpassword", "remarks").
+    void SendRecordOperate(const QJsonObject& record);
     // The end of a detection step with the per-ROI results collected since
-    // the last report; the results are emptied.
+    // the last report, grouped by camera and step; the results are
+    // emptied, also when the link is down and nothing is sent.
     void SendDetectOnceInfo(bool result);
-    // 0 no alarm, 1 alarm start reported, 2 cleared and its end not yet
-    // reported. GUI thread.
-    int alarmState = 0;
-    QString clearMethod;
-
-    // A request waiting for the link to send it.
-    struct PendingRequest {
-        QString path;
-        QJsonObject body;
-    };
-    int PendingRequestCount() const;
+    // Makes a new alarm identifier from the kernel's random uuid (the time
+    // in milliseconds when that cannot be read), clears the remark and
+    // marks the alarm as started.
+    void NewAlarmUuid();
+    QString AlarmUuid() const;
 
     // Per-ROI results of the detection runs, appended by the engine while
-    // LinkState() is 1 and sent as "detectonceinfo". GUI thread only.
+    // LinkState() is 1 and sent with the next step report. GUI thread.
     QList<RoiResultRecord> roiResults;
+    // How the current alarm was cleared, as accumulated. GUI thread.
+    QString clearMethod;
+    // 0 no alarm, 1 alarm start reported, 2 cleared and its end not yet
+    // reported. The evaluation sets 2 when it clears an alarm. GUI thread.
+    int alarmState = 0;
+
+    CLS_NETMN_Reactor* reactor = nullptr;
+    // Drives the supervision; started by RestartService with networking on.
+    QTimer* supervisionTimer = nullptr;
+
+    // Test-only: where the alarm identifier is read from.
+    void SetUuidPathForTest(const QString& path) { uuidPath_ = path; }
+
+public slots:
+    // An incoming message: handled by the handler of its path, if any.
+    void ActionRecvHandle(bool isResponse, SCFormData_NET formdata);
+    // Every second: heartbeats while the link is fresh, otherwise a
+    // reconnection and, when that fails on a stale link, a restart of the
+    // networking program.
+    void OnSupervisionTick();
 
 private:
+    // One message in the shared form: the body as an indented JSON document
+    // with its keys in ascending order.
+    void SendMessage(const QString& path, const QJsonObject& body);
+    // The screen video's share of a restart and of a stop, and its
+    // announcement to the networking program. There is no screen video in
+    // this build, so they do nothing.
+    void RestartVideo() {}
+    void StopVideo() {}
+    void SendOfferVideoMem() {}
+
+    QMap<QString, std::function<void(const QString&)>> handlers;
     std::atomic<bool> netFunctionOn{false};
     std::atomic<bool> videoOn{false};
+    std::atomic<bool> serverConnected{false};
+    std::atomic<bool> registered{false};
 
-    // Appended from the GUI and the result-image thread.
-    mutable QMutex pendingLock;
-    QList<PendingRequest> pendingRequests;
-    // Identifier of the current alarm; read by the result-image thread.
+    // Read by the result-image thread, written by the GUI thread.
     mutable QMutex alarmUuidLock;
     QString alarmUuid;
+    // The alarm now current was raised while the link was down: its start
+    // was not sent, so its end must not be either.
+    bool alarmStartUnsent = false;
+
+    QString uuidPath_ = QStringLiteral("/proc/sys/kernel/random/uuid");
 };
 
 // The one networking client; whoever finds it null makes it.
@@ -88,7 +135,26 @@ extern CLS_NETMN* gNetClient;
 // The client, made on first use.
 CLS_NETMN* NetClient();
 
+// Supervision ticks that found the link fresh since the process started.
+extern quint64 gSupervisionTicks;
+
 // One key of "cnt_net/config.json" below the working directory, converted
 // from JSON; an invalid variant when the file cannot be read or parsed or
 // lacks the key. The file is read again at every call.
 QVariant ReadNetConfigValue(const QString& key);
+
+// Sets the system clock from the monitoring server named by "serveraddr"
+// and "serverport": a GET of "/qeltrov38/api/time" answered within 1000 ms
+// with a plausible time runs "date -s" and "hwclock --systohc". Anything
+// else leaves the clock alone.
+void SyncTimeFromServer();
+
+// The "date -s" text ("yyyyMMdd hh:mm:ss", local time) of a time answer
+// whose "result"."time" is a number of milliseconds since the epoch
+// between 2020 and 2100; empty for any other answer.
+QString ClockTextFromTimeAnswer(const QByteArray& body);
+
+// The machine state the heartbeat reports for the main window's display
+// state (1 OK shown, 2 NG alarm shown, 3 area setting) or, when none of
+// those, its run state (1 running, 2 training, 3 stopped).
+QString DeviceStateText(int displayState, int runState);

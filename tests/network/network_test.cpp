@@ -1,24 +1,13 @@
-#include "network.h"
-#include "recordingcommandrunner.h"
-#include "tempworkdir.h"
-#include "testapp.h"
-
-#include <gtest/gtest.h>
+#include "netclientfixture.h"
 
 #include <QCoreApplication>
-#include <QTimer>
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 namespace {
 
-class NetClientTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        EnsureCoreApplication();
-    }
-    TempWorkDir work;
-    RecordingCommandRunner runner;
-};
+using NetClientTest = NetClientFixture;
 
 TEST_F(NetClientTest, OnlyJsonBooleansSwitchNetworkingAndVideoOn)
 {
@@ -44,16 +33,6 @@ TEST_F(NetClientTest, OnlyJsonBooleansSwitchNetworkingAndVideoOn)
     }
 }
 
-TEST_F(NetClientTest, WithNetworkingOffRestartStopsBothOutsideProgramsAndReportsOff)
-{
-    work.write("cnt_net/config.json", R"({"device_worknetfunc": false})");
-    CLS_NETMN client;
-    client.RestartService();
-    EXPECT_EQ(runner.commands, QStringList({"killall -9 pynet_monitor", "killall -9 hls_avmn"}));
-    EXPECT_FALSE(client.supervisionTimer->isActive());
-    EXPECT_EQ(client.LinkState(), -1);
-}
-
 TEST_F(NetClientTest, ConfigValuesAreReadAgainOnEveryCall)
 {
     work.write("cnt_net/config.json", R"({"serverport": "10432"})");
@@ -61,6 +40,264 @@ TEST_F(NetClientTest, ConfigValuesAreReadAgainOnEveryCall)
     EXPECT_FALSE(ReadNetConfigValue("serveraddr").isValid());
     work.write("cnt_net/config.json", R"({"serverport": "9000"})");
     EXPECT_EQ(ReadNetConfigValue("serverport").toString(), QStringLiteral("9000"));
+}
+
+TEST_F(NetClientTest, WithNetworkingOnOnlyTheNetworkingProgramIsStartedDetachedFromTheApplicationDirectory)
+{
+    MakeClient(R"({"device_worknetfunc": true, "device_workvideo": true})");
+    client->RestartService();
+    const QString appDir = QCoreApplication::applicationDirPath();
+    // The video service is only ever stopped.
+    EXPECT_EQ(runner.commands, QStringList({"killall -9 pynet_monitor", "killall -9 hls_avmn",
+                                            "./cnt_net/pynet_monitor " + appDir + "/cnt_net/config.json &"}));
+    EXPECT_EQ(runner.detachedDirectories, QStringList({appDir}));
+    EXPECT_TRUE(client->supervisionTimer->isActive());
+    EXPECT_EQ(client->supervisionTimer->interval(), 1000);
+    EXPECT_TRUE(gNetReactor->IsConnected());
+    EXPECT_EQ(client->LinkState(), -3);  // connected, no heartbeat answered yet
+}
+
+TEST_F(NetClientTest, SwitchingNetworkingOffStopsBothProgramsTheSupervisionAndTheLink)
+{
+    BringLinkUp();
+    runner.commands.clear();
+    client->SetWorkFlags(false, false);
+    client->RestartService();
+    EXPECT_EQ(runner.commands, QStringList({"killall -9 pynet_monitor", "killall -9 hls_avmn"}));
+    EXPECT_FALSE(client->supervisionTimer->isActive());
+    EXPECT_FALSE(gNetReactor->IsConnected());
+    EXPECT_EQ(client->LinkState(), -1);
+}
+
+TEST_F(NetClientTest, HeartbeatBodyIsByteExact)
+{
+    StartLink();
+    MainWindowBase mainWindow;
+    mainWindow.displayState = 2;  // the NG alarm shown wins over stopped
+    mainWindow.runState = 3;
+    gMainWindowBase = &mainWindow;
+    const int cameras = gCameraCount;
+    gCameraCount = 3;
+    client->SetWorkFlags(true, true);
+    client->SendHeartbeat();
+    gCameraCount = cameras;
+    ASSERT_TRUE(fake.WaitForRequests(1));
+    const FakeNetworkingProgram::Request& heartbeat = fake.requests.last();
+    EXPECT_EQ(heartbeat.path, QStringLiteral("/inline/bymain/heartbeat"));
+    EXPECT_EQ(QString::fromUtf8(heartbeat.body), QStringLiteral("{\n"
+                                                                "    \"cameracount\": 3,\n"
+                                                                "    \"deviceBaseinfo\": \"cpu：10%，memory：10%，disk：10%\",\n"
+                                                                "    \"deviceState\": \"检测完毕NG\",\n"
+                                                                "    \"isPutVideo\": true\n"
+                                                                "}\n"));
+}
+
+TEST(DeviceStateText, DisplayStateFirstThenRunState)
+{
+    const struct {
+        int display;
+        int run;
+        const char* text;
+    } cases[] = {
+        {2, 1, "检测完毕NG"}, {3, 1, "设置区域中"}, {1, 3, "检测完毕OK"}, {0, 2, "模板训练中"},
+        {0, 1, "运行中"},     {4, 3, "停止检测"},   {0, 0, "UNKNOW"},     {0, 4, "UNKNOW"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DeviceStateText(c.display, c.run), QString::fromUtf8(c.text)) << c.display << "/" << c.run;
+}
+
+TEST_F(NetClientTest, FreshTicksSendAHeartbeatEveryThirdTickAndRestartEveryNineHundredth)
+{
+    StartLink();
+    runner.commands.clear();
+    for (int i = 0; i < 7; ++i)
+        Tick();  // ticks 0 .. 6: heartbeats at 0, 3 and 6
+    Sent();
+    EXPECT_EQ(fake.On("/inline/bymain/heartbeat").size(), 3);
+    EXPECT_EQ(gSupervisionTicks, 7u);
+    EXPECT_TRUE(runner.commands.isEmpty());
+
+    gSupervisionTicks = 898;
+    Tick();
+    EXPECT_TRUE(runner.commands.isEmpty());
+    Tick();  // the 900th
+    EXPECT_EQ(runner.commands.value(0), QStringLiteral("killall -9 pynet_monitor"));
+    EXPECT_EQ(runner.commands.size(), 3);
+    EXPECT_EQ(gSupervisionTicks, 900u);  // counting goes on
+    EXPECT_TRUE(gNetReactor->IsConnected());
+}
+
+TEST_F(NetClientTest, HeartbeatAnswersDriveTheLinkStateAndWhetherReportsAreSent)
+{
+    StartLink();
+    ASSERT_EQ(client->LinkState(), -3);
+    // Each answer gives another state than the one before, so that waiting
+    // for the state shows that the answer has been handled.
+    const struct {
+        const char* answer;
+        int state;
+    } cases[] = {
+        {R"({"result": {"cntserver": true, "register": true}})", 1},
+        {R"({"result": {"cntserver": true, "register": false}})", -4},
+        {R"({"result": {}})", -3},
+        {R"({"result": {"register": true, "cntserver": true}})", 1},
+        {R"({"result": {"cntserver": "true", "register": true}})", -3},
+        {R"({"result": {"cntserver": true, "register": true, "more": 1}})", 1},
+        {R"({"result": {"cntserver": true}})", -4},
+        {"not json", -3},
+        {R"({"result": {"cntserver": true, "register": true}})", 1},
+        {R"({"cntserver": true, "register": true})", -3},
+        {R"({"result": {"cntserver": true, "register": true}})", 1},
+        {R"({"result": {"cntserver": false, "register": true}})", -3},
+    };
+    for (const auto& c : cases) {
+        SetLinkAnswer(c.answer, c.state);
+        client->SendRecordOperate(QJsonObject{{"remarks", c.answer}});
+        client->SendDetectOnceInfo(true);
+        QStringList paths;
+        for (const auto& request : Sent())
+            paths << request.path;
+        const QStringList reported = {"/inline/bymain/recordoperate", "/inline/bymain/detectonceinfo"};
+        EXPECT_EQ(paths, c.state == 1 ? reported : QStringList()) << c.answer;
+    }
+}
+
+TEST_F(NetClientTest, ASilentNetworkingProgramIsReconnectedWithoutARestart)
+{
+    BringLinkUp();
+    fake.answerHeartbeats = false;
+    runner.commands.clear();
+    AdvanceMs(8000);
+    EXPECT_EQ(client->LinkState(), -2);
+    Sent();
+    const int heartbeats = fake.On("/inline/bymain/heartbeat").size();
+    Tick();
+    EXPECT_TRUE(gNetReactor->IsConnected());
+    Sent();
+    EXPECT_EQ(fake.connectionsAccepted, 2);
+    EXPECT_TRUE(runner.commands.isEmpty());
+    // A heartbeat went out on the new connection; the server flag waits for
+    // its answer.
+    EXPECT_EQ(fake.On("/inline/bymain/heartbeat").size(), heartbeats + 1);
+    EXPECT_EQ(client->LinkState(), -3);
+}
+
+TEST_F(NetClientTest, ARefusingNetworkingProgramIsRestartedOnceTheLinkIsStale)
+{
+    BringLinkUp();
+    fake.StopListening();
+    fake.DropConnections();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !gNetReactor->IsConnected(); }, 5000));
+    runner.commands.clear();
+    const QStringList restart = {"killall -9 pynet_monitor", "killall -9 hls_avmn",
+                                 "./cnt_net/pynet_monitor " + QCoreApplication::applicationDirPath()
+                                     + "/cnt_net/config.json &"};
+
+    Tick();  // still fresh: only a reconnection is tried
+    EXPECT_TRUE(runner.commands.isEmpty());
+    EXPECT_EQ(client->LinkState(), -2);
+    AdvanceMs(8000);
+    Tick();
+    EXPECT_EQ(runner.commands, restart);
+    // The restart counts as a sign of life: the next restart comes when
+    // that has gone stale too.
+    runner.commands.clear();
+    AdvanceMs(7000);
+    Tick();
+    EXPECT_TRUE(runner.commands.isEmpty());
+    AdvanceMs(1000);
+    Tick();
+    EXPECT_EQ(runner.commands, restart);
+    EXPECT_EQ(client->LinkState(), -2);
+}
+
+// A monitoring server's clock service: answers each request with the
+// chosen status and body, or not at all.
+class FakeTimeServer {
+public:
+    FakeTimeServer()
+    {
+        server.listen(QHostAddress(QHostAddress::LocalHost), 0);
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            while (QTcpSocket* connection = server.nextPendingConnection())
+                QObject::connect(connection, &QTcpSocket::readyRead, connection, [this, connection] {
+                    received += connection->readAll();
+                    if (!received.contains("\r\n\r\n") || silent)
+                        return;
+                    connection->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: "
+                                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    connection->disconnectFromHost();
+                });
+        });
+    }
+    QTcpServer server;
+    QByteArray status = "200 OK";
+    QByteArray body;
+    bool silent = false;
+    QByteArray received;
+};
+
+TEST_F(NetClientTest, TheClockIsSetOnlyFromAPlausibleTimeAnswer)
+{
+    const qint64 ms = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 123)).toMSecsSinceEpoch();
+    const QByteArray time = QByteArray::number(ms) + ".7";
+    const QStringList set = {"date -s 20240506 07:08:09", "hwclock --systohc"};
+    const struct {
+        const char* what;
+        QByteArray status;
+        QByteArray body;
+        bool silent;
+        QStringList commands;
+    } cases[] = {
+        {"a number", "200 OK", R"({"result": {"time": )" + time + "}}", false, set},
+        {"a text of digits", "200 OK", R"({"result": {"time": ")" + QByteArray::number(ms) + "\"}}", false, {}},
+        {"no result", "200 OK", R"({"time": )" + time + "}", false, {}},
+        {"no time", "200 OK", R"({"result": {}})", false, {}},
+        {"an empty answer", "200 OK", "", false, {}},
+        {"too late", "200 OK", R"({"result": {"time": )" + time + "}}", true, {}},
+        {"an error", "500 Internal Server Error", R"({"result": {"time": )" + time + "}}", false, {}},
+        {"the epoch", "200 OK", R"({"result": {"time": 0}})", false, {}},
+        {"before 2020", "200 OK", R"({"result": {"time": 1500000000000}})", false, {}},
+        {"far future", "200 OK", R"({"result": {"time": 1e17}})", false, {}},
+        {"negative", "200 OK", R"({"result": {"time": -5}})", false, {}},
+    };
+    for (const auto& c : cases) {
+        FakeTimeServer timeServer;
+        timeServer.status = c.status;
+        timeServer.body = c.body;
+        timeServer.silent = c.silent;
+        runner.commands.clear();
+        MakeClient(R"({"device_worknetfunc": true, "serveraddr": "127.0.0.1", "serverport": ")"
+                   + QByteArray::number(timeServer.server.serverPort()) + "\"}");
+        EXPECT_TRUE(timeServer.received.startsWith("GET /qeltrov38/api/time HTTP/1.1\r\n")) << c.what;
+        EXPECT_EQ(runner.commands, c.commands) << c.what;
+    }
+}
+
+TEST_F(NetClientTest, TheTimeServerIsNotAskedWithoutAUsablePortOrWithNetworkingOff)
+{
+    FakeTimeServer timeServer;
+    timeServer.body = R"({"result": {"time": 1714979289123}})";
+    const QByteArray port = QByteArray::number(timeServer.server.serverPort());
+    const QByteArray configs[] = {
+        R"({"device_worknetfunc": true, "serveraddr": "127.0.0.1", "serverport": ")" + port + "x\"}",
+        R"({"device_worknetfunc": true, "serveraddr": "127.0.0.1", "serverport": "70000"})",
+        R"({"device_worknetfunc": true, "serveraddr": "127.0.0.1", "serverport": )" + port + "}",
+        R"({"device_worknetfunc": true, "serveraddr": "127.0.0.1/x?", "serverport": ")" + port + "\"}",
+        R"({"device_worknetfunc": false, "serveraddr": "127.0.0.1", "serverport": ")" + port + "\"}",
+    };
+    for (const QByteArray& config : configs) {
+        MakeClient(config);
+        QTest::qWait(50);
+        EXPECT_TRUE(timeServer.received.isEmpty()) << config.constData();
+        EXPECT_TRUE(runner.commands.filter("date").isEmpty()) << config.constData();
+    }
+    // Switched on later, as from the network dialog: started, not synced.
+    client->SetWorkFlags(true, false);
+    RestartService();
+    QTest::qWait(50);
+    EXPECT_TRUE(timeServer.received.isEmpty());
+    EXPECT_TRUE(runner.commands.filter("date").isEmpty());
 }
 
 }  // namespace

@@ -16,9 +16,11 @@ int RecordingCommandRunner::Execute(const QString& program, const QStringList& a
     return exitCode;
 }
 
-bool RecordingCommandRunner::StartDetached(const QString& program, const QStringList& arguments)
+bool RecordingCommandRunner::StartDetached(const QString& program, const QStringList& arguments,
+                                           const QString& workingDirectory)
 {
     commands << (QStringList{program} + arguments).join(QLatin1Char(' ')) + QStringLiteral(" &");
+    detachedDirectories << workingDirectory;
     return true;
 }
 

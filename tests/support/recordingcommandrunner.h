@@ -15,12 +15,16 @@ public:
     ~RecordingCommandRunner() override;
 
     int Execute(const QString& program, const QStringList& arguments) override;
-    bool StartDetached(const QString& program, const QStringList& arguments) override;
+    // Records the command with " &" appended, and its working directory in
+    // detachedDirectories.
+    bool StartDetached(const QString& program, const QStringList& arguments,
+                       const QString& workingDirectory = QString()) override;
     // Records the command and hands back outputs[program] (empty when unset).
     int Capture(const QString& program, const QStringList& arguments, int timeoutMs, QByteArray* output) override;
 
     // Each command as one text: program and arguments joined by blanks.
     QStringList commands;
+    QStringList detachedDirectories;
     // Exit code returned by Execute and Capture.
     int exitCode = 0;
     // What Capture prints, by program name.

@@ -319,7 +319,7 @@ TEST_F(ResultImages, AlarmPictureIsDroppedWhileTheNetworkingLinkIsDown)
     real.SavePass();
     EXPECT_EQ(Files(0, 0, 0).size(), 1);
     EXPECT_EQ(client.LinkState(), -1);
-    EXPECT_EQ(client.PendingRequestCount(), 0);
+    EXPECT_EQ(client.reactor->PendingCount(), 0);
     gNetClient = nullptr;
 }
 
