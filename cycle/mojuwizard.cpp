@@ -72,11 +72,19 @@ QTimer* NewTimer(QObject* owner, const char* slot)
 }
 
 // Keeps a dialog a window of its own while it becomes a child of the main
-// window, so that it still opens above it.
+// window, so that it stays modal; it raises itself above the main window
+// each time it is shown.
 void AdoptDialog(QWidget* dialog, QWidget* parent, Qt::WindowFlags extra = {})
 {
     if (dialog)
         dialog->setParent(parent, dialog->windowFlags() | extra);
+}
+
+// A keyboard becomes a plain child of the main window, drawn inside it.
+void AdoptKeyboard(QWidget* keyboard, QWidget* parent)
+{
+    if (keyboard)
+        keyboard->setParent(parent, keyboard->windowFlags() & ~Qt::WindowType_Mask);
 }
 
 }  // namespace
@@ -413,8 +421,8 @@ void MoJuWizard::MakeFoldersAndTimers()
 
     AdoptDialog(gWarnBox, this);
     AdoptDialog(gChooseBox, this, Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
-    AdoptDialog(gNumberInput, this);
-    AdoptDialog(gNumCharInput, this);
+    AdoptKeyboard(gNumberInput, this);
+    AdoptKeyboard(gNumCharInput, this);
     AdoptDialog(gPasswordBox, this);
 
     ChartData();

@@ -36,5 +36,6 @@ void ChooseBox::paintEvent(QPaintEvent*)
 void ChooseBox::showEvent(QShowEvent* event)
 {
     setGeometry(MessageBoxGeometry());
+    ShowAboveEverything(this);
     QDialog::showEvent(event);
 }

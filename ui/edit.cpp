@@ -126,10 +126,15 @@ void Edit::ShowKeyboard()
     if (y + keyboard->height() > host->height())
         y = host->height() - keyboard->height();
 
-    keyboard->setParent(host);
+    // A plain child of the host, also when it already belongs to the host
+    // as a window of its own (as the keyboards made at start-up do).
+    if (keyboard->parentWidget() != host)
+        keyboard->setParent(host);
+    if (keyboard->isWindow())
+        keyboard->setWindowFlags(keyboard->windowFlags() & ~Qt::WindowType_Mask);
     keyboard->move(x, y);
     keyboard->show();
-    keyboard->raise();
+    ShowAboveEverything(keyboard);
 }
 
 void Edit::keyPressEvent(QKeyEvent* event)

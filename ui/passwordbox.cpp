@@ -21,9 +21,11 @@ constexpr int kWrongRow = 357;
 // Length of the "MMddhh" suffix of the service entry.
 constexpr int kTimeSuffixLength = 6;
 
+// The frame is tall enough for the keypad to open between the field and
+// the buttons, so that Confirm and Cancel stay in reach while it is up.
 QRect DialogGeometry()
 {
-    return CentredOnScreen(IsSmallScreen() ? QSize(420, 240) : QSize(750, 370));
+    return CentredOnScreen(IsSmallScreen() ? QSize(420, 330) : QSize(750, 510));
 }
 
 struct PasswordLayout {
@@ -39,12 +41,14 @@ PasswordLayout Layout(const QSize& size)
 {
     const bool japanese = gLanguage == 3;
     if (IsSmallScreen()) {
-        return {QRect(japanese ? 15 : 30, 40, 120, 40),
-                QRect(japanese ? 140 : 130, 40, japanese ? 265 : 260, 40),
+        // The title stands over the field: at the field's left edge the
+        // keypad fits inside the frame's border.
+        return {QRect(65, 8, 290, 34),
+                QRect(65, 45, 290, 40),
                 18,
                 24,
-                QRect(30, size.height() - 85, 140, 60),
-                QRect(size.width() - 170, size.height() - 85, 140, 60)};
+                QRect(30, size.height() - 75, 140, 60),
+                QRect(size.width() - 170, size.height() - 75, 140, 60)};
     }
     return {QRect(QPoint(japanese ? 45 : 95, 75), QPoint(japanese ? 244 : 294, 114)),
             QRect(245, 70, japanese ? 420 : 350, 50),
@@ -156,6 +160,7 @@ void PasswordBox::paintEvent(QPaintEvent*)
 void PasswordBox::showEvent(QShowEvent* event)
 {
     PlaceChildren();
+    ShowAboveEverything(this);
     passwordEdit->clear();
     passwordEdit->setPlaceholderText(LangText(kPlaceholderRow));
     QDialog::showEvent(event);

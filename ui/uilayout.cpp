@@ -86,6 +86,11 @@ void PaintMessageDialog(QWidget* dialog, const QRect& textRect, const QString& m
     PaintWhiteBorder(painter, dialog);
 }
 
+void ShowAboveEverything(QWidget* widget)
+{
+    widget->raise();
+}
+
 QLineEdit* CurrentEdit()
 {
     return gMainWindowBase ? gMainWindowBase->currentEdit.data() : nullptr;

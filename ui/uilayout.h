@@ -41,5 +41,11 @@ void PaintWhiteBorder(QPainter& painter, const QWidget* widget);
 // (20 px, 40 px on the large screen), the white border.
 void PaintMessageDialog(QWidget* dialog, const QRect& textRect, const QString& message);
 
+// Raises a dialog or keyboard that is being shown above its siblings: on
+// the panel, which has no window manager, a window shown again keeps its
+// old place in the stacking order and would stay under the full-screen main
+// window, and a keyboard would stay under screens made after it.
+void ShowAboveEverything(QWidget* widget);
+
 // The main window's current edit, the keyboards' target; null when none.
 QLineEdit* CurrentEdit();

@@ -43,6 +43,7 @@ void WarnBox::paintEvent(QPaintEvent*)
 void WarnBox::showEvent(QShowEvent* event)
 {
     setGeometry(MessageBoxGeometry());
+    ShowAboveEverything(this);
     // A message is always shown on a lit screen.
     if (gMainWindowBase && gMainWindowBase->screenOff) {
         SetBacklight(true);

@@ -90,6 +90,29 @@ TEST_F(UiKeyboardTest, FlagsEightAndSixteenOpenTheKeyboardOneAndTwoLevelsUp)
     }
 }
 
+// The main window adopts the keyboards at start-up; when an edit of the main
+// window itself opens one, it must open inside the window, not as a window
+// of its own that takes the focus from the edit at the first key.
+TEST_F(UiKeyboardTest, KeyboardThatIsAWindowOfTheHostOpensAsAPlainChild)
+{
+    QWidget host;
+    host.resize(1280, 800);
+    Edit* text = EditInside(&host, 0, QRect(100, 100, 150, 50), 6);
+    Edit* number = EditInside(&host, 0, QRect(100, 400, 150, 50), 5);
+    ShowActive(&host);
+    for (QWidget* keyboard : {static_cast<QWidget*>(gNumCharInput), static_cast<QWidget*>(gNumberInput)})
+        keyboard->setParent(&host, keyboard->windowFlags() | Qt::Window);
+    for (Edit* edit : {text, number}) {
+        Tap(edit);
+        QWidget* keyboard = edit == text ? static_cast<QWidget*>(gNumCharInput) : gNumberInput;
+        ASSERT_TRUE(keyboard->isVisible());
+        EXPECT_FALSE(keyboard->isWindow());
+        EXPECT_EQ(keyboard->parentWidget(), &host);
+        EXPECT_EQ(keyboard->pos(), QPoint(100, edit->y() + 50 + 5));
+        keyboard->setParent(nullptr);
+    }
+}
+
 TEST_F(UiKeyboardTest, SmallKeypadNearTheScreenBottomEndsFortyPixelsAboveTheEditBottom)
 {
     UseScreen(QSize(1024, 768));

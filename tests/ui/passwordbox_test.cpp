@@ -15,10 +15,16 @@
 #include <QTimer>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
 const QDateTime kNow(QDate(2024, 3, 7), QTime(14, 25, 0));
+
+std::string Text(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
 
 class UiPasswordBoxTest : public UiTest {
 protected:
@@ -176,25 +182,57 @@ TEST_F(UiPasswordBoxTest, HidingTheDialogClosesTheKeypadAndClearsTheCurrentEdit)
     EXPECT_EQ(mainWindow.currentEdit, nullptr);
 }
 
-TEST_F(UiPasswordBoxTest, JapaneseTitleAndFieldAreWider)
+// On every screen size and in every language the dialog lies on the screen
+// with its controls inside it, and the keypad opened from the field covers
+// neither the field nor the dialog's Confirm and Cancel.
+TEST_F(UiPasswordBoxTest, KeypadOpensBetweenTheFieldAndTheButtonsOnEveryScreen)
 {
-    gLanguage = 3;
-    PasswordBox japanese(nullptr);
-    EXPECT_EQ(japanese.passwordEdit->geometry(), QRect(245, 70, 420, 50));
-    gLanguage = 1;
-    EXPECT_EQ(box->passwordEdit->geometry(), QRect(245, 70, 350, 50));
+    for (const QSize screen : {QSize(1920, 1080), QSize(1280, 800), QSize(1024, 768)}) {
+        for (int language : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << screen.width() << "x" << screen.height() << " language " << language);
+            UseScreen(screen);
+            gLanguage = language;
+            delete gNumberInput;
+            gNumberInput = new NumberInput(nullptr);
+            PasswordBox dialog(nullptr);
+            gPasswordBox = &dialog;
+            ShowActive(&dialog);
+            EXPECT_TRUE(QRect(QPoint(0, 0), screen).contains(dialog.geometry()));
+            const QRect confirm = dialog.confirmButton->geometry();
+            const QRect cancel = dialog.cancelButton->geometry();
+            const QRect field = dialog.passwordEdit->geometry();
+            for (const QRect& control : {confirm, cancel, field})
+                EXPECT_TRUE(dialog.rect().contains(control)) << Text(control);
+            EXPECT_FALSE(confirm.intersects(cancel));
+            EXPECT_FALSE(field.intersects(confirm) || field.intersects(cancel));
+
+            Tap(dialog.passwordEdit);
+            ASSERT_TRUE(gNumberInput->isVisible());
+            ASSERT_EQ(gNumberInput->parentWidget(), &dialog);
+            const QRect keypad = gNumberInput->geometry();
+            // Inside the white border as well.
+            EXPECT_TRUE(dialog.rect().adjusted(5, 5, -5, -5).contains(keypad)) << Text(keypad);
+            EXPECT_FALSE(keypad.intersects(confirm)) << Text(keypad) << " covers Confirm " << Text(confirm);
+            EXPECT_FALSE(keypad.intersects(cancel)) << Text(keypad) << " covers Cancel " << Text(cancel);
+            EXPECT_FALSE(keypad.intersects(field)) << Text(keypad) << " covers the field " << Text(field);
+            // A finger on Cancel reaches it while the keypad is up.
+            EXPECT_EQ(dialog.childAt(cancel.center()), dialog.cancelButton);
+            EXPECT_EQ(dialog.childAt(confirm.center()), dialog.confirmButton);
+            Tap(dialog.cancelButton);
+            EXPECT_FALSE(dialog.isVisible());
+            EXPECT_EQ(dialog.result(), QDialog::Rejected);
+            gPasswordBox = box;
+        }
+    }
 }
 
-TEST_F(UiPasswordBoxTest, SmallScreenFrameIs420By240AndHoldsItsChildren)
+TEST_F(UiPasswordBoxTest, JapaneseFieldIsWiderAndStillInsideTheDialog)
 {
-    UseScreen(QSize(1024, 768));
-    PasswordBox small(nullptr);
-    small.show();
-    EXPECT_EQ(small.geometry(), QRect(512 - 210, 384 - 120, 420, 240));
-    for (QWidget* child : {static_cast<QWidget*>(small.passwordEdit), static_cast<QWidget*>(small.confirmButton),
-                           static_cast<QWidget*>(small.cancelButton)})
-        EXPECT_TRUE(small.rect().contains(child->geometry())) << child->metaObject()->className();
-    EXPECT_FALSE(small.confirmButton->geometry().intersects(small.cancelButton->geometry()));
+    const int english = box->passwordEdit->width();
+    gLanguage = 3;
+    PasswordBox japanese(nullptr);
+    EXPECT_GT(japanese.passwordEdit->width(), english);
+    EXPECT_TRUE(japanese.rect().contains(japanese.passwordEdit->geometry()));
 }
 
 }  // namespace

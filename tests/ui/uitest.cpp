@@ -18,6 +18,21 @@ UiTest::UiTest()
     EnsureWidgetApplication();
 }
 
+namespace {
+
+void DeleteKeyboards()
+{
+    delete gNumberInput;
+    delete gNumCharInput;
+}
+
+}  // namespace
+
+UiTest::~UiTest()
+{
+    DeleteKeyboards();
+}
+
 void UiTest::SetUp()
 {
     FillLangText();
@@ -30,8 +45,7 @@ void UiTest::SetUp()
 
 void UiTest::TearDown()
 {
-    delete gNumberInput;
-    delete gNumCharInput;
+    DeleteKeyboards();
     gMainWindowBase = nullptr;
     gSystemParam = nullptr;
     SetScreenSizeForTest(QSize());

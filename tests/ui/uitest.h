@@ -19,6 +19,9 @@ class UiTest : public ::testing::Test {
 protected:
     // The application exists before any fixture's widget members.
     UiTest();
+    // A keyboard that a fixture's widgets made while they were torn down
+    // (an edit rebuilds missing keyboards on any event) goes with the test.
+    ~UiTest() override;
     void SetUp() override;
     void TearDown() override;
 
