@@ -39,6 +39,8 @@ TEST_F(UiEditRangeTest, SlotRangeKeepsTypedTextWithinRange)
         {10, 50, "2", "2"},      // may still become 20..29
         {10, 50, "25", "25"},
         {10, 50, "6", "10"},     // every continuation lies above 50
+        {19, 50, "1", "1"},      // 19 is the one continuation that reaches the range
+        {19, 50, "19", "19"},
         {30, 9999, "6", "6"},
         {-1, 100, "500", "500"},  // -1: no range
     };
@@ -164,6 +166,8 @@ TEST_F(UiKeypadEntryTest, TypedDigitsGiveTheNumberTypedAndNoValueOutsideTheRange
         {1, 100, false, "0", {"0"}, 1},  // a 0 never reaches an exposure of 1..100
         {30, 9999, false, "6", {"6"}, 30},
         {10, 50, false, "6", {"10"}, 10},
+        {19, 50, false, "19", {"1", "19"}, 19},  // the continuation meets the minimum exactly
+        {19, 50, false, "2", {"2"}, 19},  // 2 on its way to 20..29, raised at Confirm
         {30, 9999, true, "0", {"0"}, 0},
         {30, 9999, false, "007", {"0", "0", "7"}, 30},
     };
