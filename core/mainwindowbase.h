@@ -88,6 +88,9 @@ public:
     // makes them.
     QTimer* lcdTimer = nullptr;
     QTimer* logoutTimer = nullptr;
+    // Restarted with 3000 ms by the camera views' parameter sliders; when it
+    // runs out the main window repaints. Null until the main window makes it.
+    QTimer* drawHintTimer = nullptr;
     // Last cycle time, tenths of a second.
     int cycleTime = 0;
 
@@ -128,7 +131,8 @@ public:
     QDir alarmImageDirs[8][8][2];
     // Entry i is the opaque gray i: the colour table of 8-bit pictures.
     QVector<QRgb> grayColorTable = GrayColorTable();
-    // Frames per second of each camera, counted each second.
+    // Frames per second of the camera in each screen slot, counted each
+    // second.
     int cameraFps[8] = {};
     // Set by the ROI editor's re-check and skip before they call CheckNG;
     // CheckNG tells through afterOperatorAction whether the alarm cleared.

@@ -133,7 +133,6 @@ public:
     QTimer* ejectorPulseTimer = nullptr;
     QTimer* fpsTimer = nullptr;
     QTimer* dateTimer = nullptr;
-    QTimer* drawHintTimer = nullptr;
     QTimer* zoomTimer = nullptr;
 
     // Cycle words.

@@ -285,4 +285,6 @@ private:
     void PlacePanel(int roi);
     void FillSliders(int roi);
     void PreviewSelected();
+    // A slider moved: the main window's parameter hint runs 3 s again.
+    static void RestartDrawHint();
 };

@@ -334,6 +334,8 @@ void CammerWidget::mousePressEvent(QMouseEvent* event)
                 return;
             }
             PressInEditor(p);
+        } else {
+            setCursor(Qt::ArrowCursor);
         }
     }
     QWidget::mousePressEvent(event);

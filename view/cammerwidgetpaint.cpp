@@ -260,12 +260,8 @@ void CammerWidget::PaintRois(QPainter& painter, const RoiStore& store, int step,
     if (ds == 1 || source == 1) {
         painter.setPen(cameraOk ? Qt::green : Qt::red);
         painter.drawText(At(15, 70, 5, 85), cameraOk ? QStringLiteral("OK") : QStringLiteral("NG"));
-        // The mean gray belongs to the status line: in display coordinates
-        // like the counters, so that a grid cell shows it too.
-        painter.save();
-        painter.scale(viewToScreenX, viewToScreenY);
+        // In widget coordinates, like the result word.
         painter.drawText(At(620, 22, 1450, 40), LangText(367).arg(meanGray));
-        painter.restore();
     }
 
     painter.setFont(ViewFont(14, 30));
@@ -357,10 +353,9 @@ void CammerWidget::PaintRois(QPainter& painter, const RoiStore& store, int step,
             if (selection)
                 *selectedText = label;
             else
-                // Bottom-aligned and unclipped: the large layout's font is
-                // taller than the box and would run over the outline.
+                // Unclipped: the large layout's font is taller than the box.
                 painter.drawText(QRect(anchor.x(), anchor.y() - 26, 400, 25),
-                                 Qt::AlignLeft | Qt::AlignBottom | Qt::TextDontClip, label);
+                                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, label);
         }
         painter.restore();
     }
@@ -394,10 +389,13 @@ void CammerWidget::PaintStatusLine(QPainter& painter, int step, int source, cons
         painter.drawText(At(5, 43, 5, 85), gTemplateTimeText);
         return;
     }
+    // The counters go by camera index, the frame rate by screen slot, as
+    // the main window counts frames.
+    const int slot = std::max(ViewSlot(), 0);
     painter.drawText(At(320, 22, 750, 40), LangText(316)
                                                .arg(gFailCount[cameraIndex].load())
                                                .arg(gTotalCount[cameraIndex].load())
-                                               .arg(mw.cameraFps[cameraIndex]));
+                                               .arg(mw.cameraFps[slot]));
     if (IsSmallScreen() || mw.displayState == 3 || !gSystemParam->showMoldNo)
         return;
     painter.drawText(177, 85, LangText(468));

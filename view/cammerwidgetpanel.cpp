@@ -21,6 +21,7 @@
 #include "visionlib.h"
 
 #include <QLabel>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -30,6 +31,7 @@ namespace {
 constexpr int kKindCycle[] = {AlgoDefect,     AlgoSpot,       AlgoIgnoreArea, AlgoPosition,    AlgoBlackArea,
                               AlgoWhiteArea,  AlgoSimilarity, AlgoWhiteCount, AlgoTemperature, AlgoAngleCorrection};
 constexpr int kKindCount = int(sizeof(kKindCycle) / sizeof(kKindCycle[0]));
+constexpr int kDrawHintMs = 3000;
 
 int LowByte(int v)
 {
@@ -317,6 +319,7 @@ void CammerWidget::FillSliders(int r)
 
 void CammerWidget::SlotMinWH(int value)
 {
+    RestartDrawHint();
     if (!editRois || !ValidRoi(selectedRoi))
         return;
     const int s = EditStep();
@@ -336,14 +339,22 @@ void CammerWidget::SlotMinWH(int value)
 
 void CammerWidget::SlotSensitivity(int value)
 {
+    RestartDrawHint();
     if (!editRois || !ValidRoi(selectedRoi))
         return;
     editRois->sensitivity[EditStep()][selectedRoi] = value;
     PreviewSelected();
 }
 
+void CammerWidget::RestartDrawHint()
+{
+    if (gMainWindowBase && gMainWindowBase->drawHintTimer)
+        gMainWindowBase->drawHintTimer->start(kDrawHintMs);
+}
+
 void CammerWidget::SlotArea(int value)
 {
+    RestartDrawHint();
     if (!editRois || !ValidRoi(selectedRoi))
         return;
     const int s = EditStep();

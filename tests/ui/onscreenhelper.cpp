@@ -144,6 +144,18 @@ int main(int argc, char** argv)
             return 1;
         }
         QTest::qWait(300);
+        // An OK result with one labelled ROI, so that the pictures show the
+        // view's overlay under the dialogs.
+        if (CammerWidget* view = window->View(0)) {
+            const int r = AddRectRoi(view, 0, QRect(100, 150, 200, 120), AlgoDefect);
+            view->roiOk[0][r] = true;
+            view->meanGray = 128;
+            window->currentStep = 0;
+            window->displayState = 1;
+            view->update();
+        }
+        QTest::qWait(300);
+        SaveShot(QStringLiteral("main window"));
 
         gWarnBox->setText(QStringLiteral("Message shown after start-up"));
         ExecAndCheck(gWarnBox, [] { ExpectOnScreen(QStringLiteral("message box"), gWarnBox); });

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 
 #include <cstring>
 
@@ -157,6 +158,23 @@ TEST_F(ParaPanel, SliderButtonsEditTheSelectedRoisParameters)
     EXPECT_EQ(view->editRois->minWH[0][r], 4);
     // The active store is left alone until the editor commits.
     EXPECT_EQ(view->activeRois->roiCount[0], 0);
+}
+
+TEST_F(ParaPanel, EachSliderRestartsTheMainWindowsParameterHintForThreeSeconds)
+{
+    param.showAllParams = 1;
+    SelectNewRect(AlgoDefect, 3, 25, 50);
+    QTimer hint;
+    hint.setSingleShot(true);
+    host.drawHintTimer = &hint;
+    for (Slider* slider : {view->minWHSlider, view->sensitivitySlider, view->areaSlider}) {
+        SCOPED_TRACE(slider->objectName().toStdString());
+        hint.start(100000);
+        Click(slider->plusButton);
+        EXPECT_TRUE(hint.isActive());
+        EXPECT_EQ(hint.interval(), 3000);
+    }
+    host.drawHintTimer = nullptr;
 }
 
 TEST_F(ParaPanel, GraySwitchMovesTheFirstSliderToTheOtherByte)

@@ -361,6 +361,22 @@ TEST_F(TouchEdit, TapOnGridCellOnlyPicksThatCamera)
     EXPECT_EQ(host.sideMenuCollapseMs, 120000);
 }
 
+TEST_F(TouchEdit, PressOnAnyPictureButTheTemplateGivesTheArrowCursor)
+{
+    for (int source : {-1, 1, 2, 3, 4}) {
+        SCOPED_TRACE(source);
+        gEditorSource = source;
+        view->setCursor(Qt::CrossCursor);
+        Press({300, 300});
+        Release({300, 300});
+        EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
+    }
+    gEditorSource = 0;
+    host.drawTool = 1;
+    Press({300, 300});
+    EXPECT_EQ(view->cursor().shape(), Qt::CrossCursor);
+}
+
 struct PasteCase {
     const char* name;
     bool yes;

@@ -1,5 +1,7 @@
 #include "viewfixture.h"
 
+#include "cameraglobals.h"
+
 #include "drawroiwidget.h"
 #include "langtext.h"
 #include "resultimages.h"
@@ -208,6 +210,99 @@ TEST_F(ViewPaint, OnlyTheMainWindowsKeptViewsPaintTheirPicture)
     discarded->resize(640, 480);
     discarded->show();
     EXPECT_NE(Grab(discarded.get()).pixel(300, 300), kGray);
+}
+
+TEST_F(ViewPaint, FrameRateShownIsTheOneCountedForTheViewsScreenSlot)
+{
+    // Camera 1 failed to open: camera 2 is kept in slot 1, and the main
+    // window counts its frames in slot 1.
+    CammerWidget* second = AddView(320, 240, 2);
+    FillFrame(second, 100);
+    second->show();
+    host.showCamera = 1;
+    const QImage none = Grab(second);
+    host.cameraFps[2] = 7;
+    EXPECT_EQ(Grab(second), none) << "the entry of camera index 2 is not this view's";
+    host.cameraFps[2] = 0;
+    host.cameraFps[1] = 7;
+    EXPECT_NE(Grab(second), none) << "the frame rate of slot 1 is not shown";
+}
+
+// Rows of the label's text above a ROI whose top-left corner is at `corner`
+// (widget pixels of a view shown alone): green text over the gray frame.
+struct InkRows {
+    int top = -1, bottom = -1;
+};
+InkRows LabelInk(const QImage& shot, QPoint corner)
+{
+    InkRows ink;
+    // Up to two rows above the outline, which is 3 pixels wide on the edge.
+    for (int y = std::max(0, corner.y() - 60); y <= corner.y() - 3; ++y)
+        for (int x = corner.x(); x < std::min(shot.width(), corner.x() + 400); ++x) {
+            const QRgb p = shot.pixel(x, y);
+            if (qGreen(p) - qRed(p) > 60) {
+                if (ink.top < 0)
+                    ink.top = y;
+                ink.bottom = y;
+                break;
+            }
+        }
+    return ink;
+}
+
+TEST_F(ViewPaint, RoiLabelsAreCentredInTheirBoxAboveTheOutline)
+{
+    for (const QSize screen : {QSize(1920, 1080), QSize(1280, 800), QSize(1024, 768)}) {
+        SCOPED_TRACE(testing::Message() << screen.width() << "x" << screen.height());
+        gShowW = screen.width();
+        gShowH = screen.height();
+        CammerWidget* alone = AddView(320, 240);
+        FillFrame(alone, 100);
+        alone->resize(screen);
+        alone->show();
+        const int r = AddRect(alone, alone->activeRois, alone->activeMasks, 0, QRect(40, 100, 60, 40));
+        alone->roiOk[0][r] = true;
+        alone->cameraOk = true;
+        host.showCamera = gCameraCount - 1;
+        host.displayState = 1;
+        const QPoint corner = alone->activeRois->rects[0][r].rect.topLeft();
+        const InkRows ink = LabelInk(Grab(alone), corner);
+        ASSERT_GE(ink.top, 0) << "no label";
+        // The box spans the 25 rows ending two rows above the ROI's top edge.
+        const double boxCentre = corner.y() - 26 + 12;
+        const double inkCentre = (ink.top + ink.bottom) / 2.0;
+        EXPECT_NEAR(inkCentre, boxCentre, 2.5) << "ink rows " << ink.top << ".." << ink.bottom;
+        views.pop_back();
+        host.cammerWidgets[--gCameraCount] = nullptr;
+    }
+}
+
+TEST_F(ViewPaint, MeanGrayIsWrittenInWidgetCoordinates)
+{
+    // Small layout on a 1024 x 768 screen: "Aver" at (620, 22) of the widget.
+    // The view shown alone covers the screen and shows it; a 512-pixel grid
+    // cell ends before it.
+    gShowW = 1024;
+    gShowH = 768;
+    host.displayState = 1;
+    view->cameraOk = true;
+    const struct {
+        const char* what;
+        int showCamera;
+        QSize size;
+        bool shown;
+    } cases[] = {
+        {"shown alone", 0, QSize(1024, 768), true},
+        {"grid cell", 1, QSize(512, 384), false},
+    };
+    for (const auto& c : cases) {
+        host.showCamera = c.showCamera;
+        view->resize(c.size);
+        view->meanGray = 0;
+        const QImage dark = Grab(view);
+        view->meanGray = 187;
+        EXPECT_EQ(Grab(view) != dark, c.shown) << c.what;
+    }
 }
 
 TEST_F(ViewPaint, EditorPagesShowTheirOwnPicture)
