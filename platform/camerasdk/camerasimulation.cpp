@@ -121,11 +121,11 @@ std::chrono::milliseconds FrameFeed::Interval() const
     return std::chrono::milliseconds(std::max(1, source_.intervalMs));
 }
 
-cv::Mat FrameFeed::Produce(int width, int height)
+cv::Mat FrameFeed::Produce(int sequence, int width, int height)
 {
     cv::Mat picture;
     if (source_.generator) {
-        picture = source_.generator(delivered, width, height);
+        picture = source_.generator(sequence, width, height);
     } else if (!source_.imageFiles.empty()) {
         picture = cv::imread(source_.imageFiles[nextImage_++ % source_.imageFiles.size()], cv::IMREAD_COLOR);
     } else if (!source_.videoFile.empty()) {
@@ -147,15 +147,18 @@ cv::Mat FrameFeed::Produce(int width, int height)
     return picture.isContinuous() ? picture : picture.clone();
 }
 
-cv::Mat FrameFeed::Next(int width, int height)
+cv::Mat FrameFeed::Next(int width, int height, int* number)
 {
+    std::lock_guard<std::mutex> lock(mutex_);
     cv::Mat picture;
     try {
-        picture = Produce(width, height);
+        picture = Produce(delivered, width, height);
     } catch (const cv::Exception&) {
         picture = cv::Mat(height, width, CV_8UC1, cv::Scalar(128));
     }
-    ++delivered;
+    const int count = ++delivered;
+    if (number)
+        *number = count;
     return picture;
 }
 
@@ -192,7 +195,7 @@ Camera& AddDevice(std::vector<std::unique_ptr<Camera>>& family, const Setup& set
     auto camera = std::make_unique<Camera>();
     camera->id = S().nextId++;
     camera->setup = setup;
-    camera->feed = std::make_unique<FrameFeed>(setup.frames);
+    camera->feed = std::make_shared<FrameFeed>(setup.frames);
     family.push_back(std::move(camera));
     return *family.back();
 }
@@ -326,7 +329,7 @@ int FramesDelivered(int deviceId)
 {
     std::lock_guard<std::mutex> lock(Mutex());
     Device* d = FindDevice(deviceId);
-    return d ? d->feed->delivered : 0;
+    return d ? d->feed->delivered.load() : 0;
 }
 
 std::vector<unsigned char> NetConfig(int deviceId, unsigned setCommand)

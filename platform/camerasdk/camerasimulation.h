@@ -125,6 +125,8 @@ bool Active();
 // Because image files are read for every frame, the picture can be changed
 // while the program runs; replace such a file by renaming a finished one
 // over it, as a half-written file reads as no picture (the gray ramp).
+// A source that blocks (a FIFO in place of an image file) holds up only the
+// frames of its own camera, never the other SDK calls.
 //
 // Relative paths are taken from the folder the file is in; image and video
 // files must exist when the file is loaded. Unknown keys, values of the

@@ -69,25 +69,32 @@ void StreamLoop(NetStream* stream)
         camera = CameraById(stream->deviceId);
         if (!camera || !camera->Delivering())
             continue;
+        const std::shared_ptr<FrameFeed> feed = camera->feed;
+        callback = stream->callback;
+        user = stream->user;
+        // The source may block: read and encoded with the simulation
+        // unlocked; the packet belongs to this thread.
+        lock.unlock();
+        int number = 0;
         cv::Mat yv12;
         try {
-            cv::cvtColor(ToBgr(camera->feed->Next(width, height)), yv12, cv::COLOR_BGR2YUV_YV12);
+            cv::cvtColor(ToBgr(feed->Next(width, height, &number)), yv12, cv::COLOR_BGR2YUV_YV12);
         } catch (const cv::Exception&) {
+            lock.lock();
             continue;
         }
         const size_t size = yv12.total();
         stream->packet.resize(kStreamHeaderSize + size);
         unsigned char* p = stream->packet.data();
         std::memcpy(p, "SIMD", 4);
-        PutWord(p + 4, camera->feed->delivered);
+        PutWord(p + 4, static_cast<unsigned>(number));
         PutWord(p + 8, width);
         PutWord(p + 12, height);
         std::memcpy(p + kStreamHeaderSize, yv12.data, size);
-        callback = stream->callback;
-        user = stream->user;
-        lock.unlock();
-        callback(stream->handle, kNetDataStream, stream->packet.data(), static_cast<unsigned>(stream->packet.size()),
-                 user);
+        // A stop asked for meanwhile ends the loop before any callback.
+        if (!stream->stop)
+            callback(stream->handle, kNetDataStream, stream->packet.data(),
+                     static_cast<unsigned>(stream->packet.size()), user);
         lock.lock();
     }
     --LiveThreads();

@@ -336,11 +336,22 @@ int CameraGetImageBuffer(int handle, MindFrameHead* head, unsigned char** rawBuf
         const bool delivering = c->playing && c->Delivering();
         const Clock::time_point now = Clock::now();
         if (delivering && now >= c->nextFrame) {
-            const cv::Mat picture = c->feed->Next(c->resolution.width, c->resolution.height);
-            c->raw = c->setup.monoSensor ? ToGray(picture).clone() : ToBgr(picture).clone();
             c->nextFrame = now + c->feed->Interval();
-            *head = {c->raw.cols, c->raw.rows, c->setup.monoSensor ? 0 : 1,
-                     static_cast<unsigned>(c->raw.total() * c->raw.elemSize())};
+            const std::shared_ptr<FrameFeed> feed = c->feed;
+            const int width = c->resolution.width, height = c->resolution.height;
+            const bool mono = c->setup.monoSensor;
+            // The source may block: it is read with the simulation unlocked,
+            // so that the other calls (the GUI thread's enumeration, stop and
+            // close) go on meanwhile.
+            lock.unlock();
+            const cv::Mat picture = feed->Next(width, height);
+            const cv::Mat raw = mono ? ToGray(picture).clone() : ToBgr(picture).clone();
+            lock.lock();
+            c = ByHandle(handle);
+            if (!c || c->feed != feed)
+                return kMindStatusInvalidHandle;  // closed while the picture was read
+            c->raw = raw;
+            *head = {raw.cols, raw.rows, mono ? 0 : 1, static_cast<unsigned>(raw.total() * raw.elemSize())};
             *rawBuffer = c->raw.data;
             return kMindStatusOk;
         }
@@ -354,27 +365,37 @@ int CameraImageProcess(int handle, unsigned char* rawBuffer, unsigned char* outp
 {
     if (!rawBuffer || !output || !head)
         return kMindStatusInvalidParameter;
-    return WithCamera(handle, [&](MindCamera& c) {
+    cv::Mat raw;
+    unsigned ispFormat = 0;
+    int monochrome = 0;
+    const int status = WithCamera(handle, [&](MindCamera& c) {
         if (c.raw.empty() || c.raw.data != rawBuffer)
             return kMindStatusInvalidParameter;
-        try {
-            const cv::Mat gray = ToGray(c.raw);
-            if (c.ispFormat == kMindIspMono8) {
-                std::memcpy(output, gray.data, gray.total());
-                return kMindStatusOk;
-            }
-            // 24-bit output: red, green, blue per pixel.
-            cv::Mat rgb;
-            if (c.raw.channels() == 1 || c.monochrome)
-                cv::cvtColor(gray, rgb, cv::COLOR_GRAY2RGB);
-            else
-                cv::cvtColor(c.raw, rgb, cv::COLOR_BGR2RGB);
-            std::memcpy(output, rgb.data, rgb.total() * rgb.elemSize());
-        } catch (const cv::Exception&) {
-            return kMindStatusFailed;
-        }
+        raw = c.raw;
+        ispFormat = c.ispFormat;
+        monochrome = c.monochrome;
         return kMindStatusOk;
     });
+    if (status != kMindStatusOk)
+        return status;
+    // The pixel work needs no lock: the frame stays alive in `raw`.
+    try {
+        const cv::Mat gray = ToGray(raw);
+        if (ispFormat == kMindIspMono8) {
+            std::memcpy(output, gray.data, gray.total());
+            return kMindStatusOk;
+        }
+        // 24-bit output: red, green, blue per pixel.
+        cv::Mat rgb;
+        if (raw.channels() == 1 || monochrome)
+            cv::cvtColor(gray, rgb, cv::COLOR_GRAY2RGB);
+        else
+            cv::cvtColor(raw, rgb, cv::COLOR_BGR2RGB);
+        std::memcpy(output, rgb.data, rgb.total() * rgb.elemSize());
+    } catch (const cv::Exception&) {
+        return kMindStatusFailed;
+    }
+    return kMindStatusOk;
 }
 
 int CameraReleaseImageBuffer(int handle, unsigned char* rawBuffer)

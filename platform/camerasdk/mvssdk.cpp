@@ -77,19 +77,25 @@ void GrabLoop(MvsHandle* h)
             continue;
         const int width = camera->setup.deliveredWidth ? camera->setup.deliveredWidth : camera->setup.width;
         const int height = camera->setup.deliveredHeight ? camera->setup.deliveredHeight : camera->setup.height;
-        const cv::Mat picture = camera->feed->Next(width, height);
-        if (h->pixelFormat == kMvsPixelBayerRG8) {
+        const std::shared_ptr<FrameFeed> feed = camera->feed;
+        const unsigned pixelFormat = h->pixelFormat;
+        MvsImageCallbackFn callback = h->callback;
+        void* user = h->user;
+        // The source may block: read and converted with the simulation
+        // unlocked; h->frame belongs to this thread.
+        lock.unlock();
+        int number = 0;
+        const cv::Mat picture = feed->Next(width, height, &number);
+        if (pixelFormat == kMvsPixelBayerRG8) {
             MakeBayer(ToBgr(picture), h->frame);
         } else {
             const cv::Mat gray = ToGray(picture);
             h->frame.assign(gray.data, gray.data + gray.total());
         }
-        MvsFrameInfo info{static_cast<unsigned short>(width), static_cast<unsigned short>(height), h->pixelFormat,
-                          static_cast<unsigned>(h->frame.size()), static_cast<unsigned>(camera->feed->delivered)};
-        MvsImageCallbackFn callback = h->callback;
-        void* user = h->user;
-        lock.unlock();
-        if (callback)
+        MvsFrameInfo info{static_cast<unsigned short>(width), static_cast<unsigned short>(height), pixelFormat,
+                          static_cast<unsigned>(h->frame.size()), static_cast<unsigned>(number)};
+        // A stop asked for meanwhile ends the loop before any callback.
+        if (callback && !h->stop)
             callback(h->frame.data(), &info, user);
         lock.lock();
     }

@@ -2,7 +2,10 @@
 
 // Internal state of the simulated cameras, shared by the SDK stand-ins.
 // Everything in State is guarded by Mutex(). SDK threads never call out
-// (callbacks) while holding it, and nothing joins a thread while holding it.
+// (callbacks) while holding it, nothing joins a thread while holding it, and
+// nothing reads a frame source while holding it: a source can block (a FIFO
+// in place of an image file) and every SDK call, enumeration included,
+// takes Mutex(). A device's frame feed has a lock of its own for that.
 
 #include "camerasimulation.h"
 #include "hcnetsdk.h"
@@ -28,18 +31,21 @@ namespace camsim {
 
 using Clock = std::chrono::steady_clock;
 
-// Turns a frame source into pictures of a requested size.
+// Turns a frame source into pictures of a requested size. Safe to use from
+// several threads; called without Mutex() held (see above).
 class FrameFeed {
 public:
     explicit FrameFeed(CameraSimulation::FrameSource source);
-    // The next picture, 8-bit gray or BGR, width x height.
-    cv::Mat Next(int width, int height);
+    // The next picture, 8-bit gray or BGR, width x height; `number` (when
+    // given) becomes its count from 1. May block as long as the source does.
+    cv::Mat Next(int width, int height, int* number = nullptr);
     std::chrono::milliseconds Interval() const;
-    int delivered = 0;
+    std::atomic<int> delivered{0};
 
 private:
-    cv::Mat Produce(int width, int height);
-    CameraSimulation::FrameSource source_;
+    cv::Mat Produce(int sequence, int width, int height);
+    const CameraSimulation::FrameSource source_;
+    std::mutex mutex_;  // the reading position and the video
     cv::VideoCapture video_;
     size_t nextImage_ = 0;
 };
@@ -48,7 +54,8 @@ struct Device {
     int id = 0;
     bool vanished = false;
     bool framesStopped = false;
-    std::unique_ptr<FrameFeed> feed;
+    // Shared, so that a picture being read outlives a Reset meanwhile.
+    std::shared_ptr<FrameFeed> feed;
     bool Delivering() const { return !vanished && !framesStopped; }
 };
 

@@ -12,6 +12,7 @@
 #include "warnbox.h"
 
 #include <QFile>
+#include <QMutexLocker>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
@@ -427,6 +428,9 @@ public:
     using DiscoveryTest::ListWebcams;
     using DiscoveryTest::MapWebcam;
 
+    // Where the pictures of the next device added come from.
+    CameraSimulation::FrameSource frames;
+
 protected:
     // Finds the family's one camera and opens its view.
     CammerWidgetBase* Start(const Family& f)
@@ -444,20 +448,30 @@ protected:
     int deviceId = 0;
 };
 
+// The device with the test's frame source.
+template <typename Device>
+Device Framed(Device device, DiscoveryTest* t)
+{
+    device.frames = static_cast<CameraLossTest*>(t)->frames;
+    return device;
+}
+
 const Family kMindFamily{
-    "MindVision", kSdkMindVision, [](DiscoveryTest*) { return CameraSimulation::AddMindDevice(Mind("MIND00000001")); },
+    "MindVision", kSdkMindVision,
+    [](DiscoveryTest* t) { return CameraSimulation::AddMindDevice(Framed(Mind("MIND00000001"), t)); },
     [](DiscoveryTest*, int id, bool present) { CameraSimulation::SetVanished(id, !present); },
     [](DiscoveryTest*, int id, int error) { CameraSimulation::SetOpenFailure(id, error); }};
 
 const Family kHikFamily{
-    "Hikrobot", kSdkHikrobot, [](DiscoveryTest*) { return CameraSimulation::AddMvsDevice(Hik("HIK000000001")); },
+    "Hikrobot", kSdkHikrobot,
+    [](DiscoveryTest* t) { return CameraSimulation::AddMvsDevice(Framed(Hik("HIK000000001"), t)); },
     [](DiscoveryTest*, int id, bool present) { CameraSimulation::SetVanished(id, !present); },
     [](DiscoveryTest*, int id, int error) { CameraSimulation::SetOpenFailure(id, error); }};
 
 const Family kNetFamily{"network", kSdkNetCamera,
-                        [](DiscoveryTest*) {
+                        [](DiscoveryTest* t) {
                             CameraSimulation::SetLocalAddresses({"192.168.3.10"});
-                            return CameraSimulation::AddNetDevice(Net("192.168.3.64", "NETCAM-0001"));
+                            return CameraSimulation::AddNetDevice(Framed(Net("192.168.3.64", "NETCAM-0001"), t));
                         },
                         [](DiscoveryTest*, int id, bool present) { CameraSimulation::SetVanished(id, !present); },
                         nullptr};
@@ -612,6 +626,41 @@ TEST_F(CameraLossTest, ACameraThatComesBackAtAnotherSizeStaysLostAndKeepsItsFram
         std::vector<unsigned char> frame;
         EXPECT_TRUE(WaitForFrame(*view, &frame));
         EXPECT_EQ(static_cast<int>(frame.size()), bytes);
+    }
+}
+
+TEST_F(CameraLossTest, AFrameSourceThatBlocksHoldsUpNeitherTheLossCheckNorTheFrameHandOver)
+{
+    // A FIFO in place of the camera's image file holds the read of its next
+    // picture. Meanwhile the GUI thread's loss check enumerates the family's
+    // devices and finds the camera there, and the cycle's frame hand-over
+    // goes on; neither waits for the read.
+    for (const Family* f : {&kMindFamily, &kHikFamily, &kNetFamily}) {
+        SCOPED_TRACE(f->name);
+        TearDown();
+        SetUp();
+        BlockingImageFile file(workDir.filePath(QStringLiteral("picture.png")), 90);
+        frames = file.Source();
+        CammerWidgetBase* view = Start(*f);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->StartGrab());
+        std::vector<unsigned char> frame;
+        ASSERT_TRUE(WaitForFrame(*view, &frame));
+        ASSERT_TRUE(file.Block());
+
+        CheckCameraLost(0, true);
+        TakeFrame(*view, &frame);
+
+        EXPECT_FALSE(file.ReleasedByWatchdog());
+        EXPECT_EQ(gCameraLost, 0);
+        EXPECT_TRUE(host.cameraOpened[0]);
+        EXPECT_TRUE(host.records.isEmpty());
+        file.Release();
+        {
+            QMutexLocker lock(gCamMutex[0]);
+            gFrameReady[0] = false;
+        }
+        EXPECT_TRUE(WaitForFrame(*view, &frame));
     }
 }
 

@@ -9,7 +9,16 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <opencv2/imgcodecs.hpp>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 void CameraTest::SetUp()
 {
@@ -103,3 +112,78 @@ std::vector<std::string> CameraTest::Calls(const std::string& name)
 }
 
 cv::Mat Solid(int width, int height, const cv::Scalar& bgr) { return cv::Mat(height, width, CV_8UC3, bgr); }
+
+BlockingImageFile::BlockingImageFile(const QString& path, int gray) : path_(path.toStdString()), gray_(gray)
+{
+    WritePicture();
+}
+
+BlockingImageFile::~BlockingImageFile() { Release(); }
+
+CameraSimulation::FrameSource BlockingImageFile::Source(int intervalMs) const
+{
+    CameraSimulation::FrameSource source;
+    source.imageFiles = {path_};
+    source.intervalMs = intervalMs;
+    return source;
+}
+
+void BlockingImageFile::WritePicture() const
+{
+    // Written aside and renamed over the path: a reader never sees half a file.
+    const std::string written = path_ + ".new.png";
+    cv::imwrite(written, cv::Mat(48, 64, CV_8UC1, cv::Scalar(gray_)));
+    std::rename(written.c_str(), path_.c_str());
+}
+
+bool BlockingImageFile::Block()
+{
+    const std::string fifo = path_ + ".fifo";
+    if (mkfifo(fifo.c_str(), 0600) != 0 || std::rename(fifo.c_str(), path_.c_str()) != 0)
+        return false;
+    // A writer that does not wait gets in once a reader waits in its open;
+    // held open and silent, it keeps that reader in its first read.
+    QDeadlineTimer deadline(10000);
+    int writer = -1;
+    while (writer < 0 && !deadline.hasExpired()) {
+        writer = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer < 0 && errno != ENXIO)
+            break;
+        if (writer < 0)
+            QThread::msleep(1);
+    }
+    if (writer < 0) {
+        WritePicture();
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    writer_ = writer;
+    watchdog_ = std::thread([this] {
+        std::unique_lock<std::mutex> held(mutex_);
+        if (!released_.wait_for(held, std::chrono::seconds(20), [this] { return writer_ < 0; })) {
+            byWatchdog_ = true;
+            ReleaseLocked();
+        }
+    });
+    return true;
+}
+
+void BlockingImageFile::ReleaseLocked()
+{
+    if (writer_ < 0)
+        return;
+    WritePicture();
+    close(writer_);  // the held read ends
+    writer_ = -1;
+}
+
+void BlockingImageFile::Release()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ReleaseLocked();
+    }
+    released_.notify_all();
+    if (watchdog_.joinable())
+        watchdog_.join();
+}

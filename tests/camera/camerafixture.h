@@ -9,10 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The main window as far as the camera code sees it; keeps the records.
@@ -65,3 +70,37 @@ protected:
 
 // A picture filled with one BGR colour.
 cv::Mat Solid(int width, int height, const cv::Scalar& bgr);
+
+// A camera's image file that a test can turn into a FIFO nobody writes to:
+// the frame source that blocks. The camera's next read of it stays in that
+// read until Release. So that code which waits on such a read fails its
+// test instead of hanging it, a watchdog releases the file by itself 20 s
+// after Block; ReleasedByWatchdog then tells.
+class BlockingImageFile {
+public:
+    // A picture of one gray level at `path`.
+    BlockingImageFile(const QString& path, int gray);
+    ~BlockingImageFile();
+
+    // The source reading the file for every frame.
+    CameraSimulation::FrameSource Source(int intervalMs = 10) const;
+    // Puts the FIFO in the picture's place and waits until a reader is held
+    // in it; false when none came.
+    bool Block();
+    // Puts the picture back; the held read ends without a picture, the
+    // next ones read the picture again.
+    void Release();
+    bool ReleasedByWatchdog() const { return byWatchdog_; }
+
+private:
+    void WritePicture() const;
+    void ReleaseLocked();
+
+    std::string path_;
+    int gray_;
+    int writer_ = -1;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    std::atomic<bool> byWatchdog_{false};
+    std::thread watchdog_;
+};
