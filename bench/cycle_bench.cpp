@@ -23,6 +23,7 @@
 #include "tempworkdir.h"
 #include "widgetapp.h"
 
+#include "benchcameras.h"
 #include "benchmedian.h"
 
 #include <benchmark/benchmark.h>
@@ -50,14 +51,7 @@ struct Monitor {
     {
         PrepareSimulatedMachine(work, seams);
         SetIOSerialPortPathForTest(board.DevicePath());
-        for (int c = 0; c < cameras; ++c) {
-            CameraSimulation::MindDevice device;
-            device.serial = "BENCHCAM" + std::to_string(c);
-            device.monoSensor = true;
-            device.maxWidth = 1280;
-            device.maxHeight = 1024;
-            CameraSimulation::AddMindDevice(device);
-        }
+        AddBenchCameras(cameras);
         window = std::make_unique<MoJuWizard>();
         gSystemParam->debounceTime = 0;
         // The clamp is held from mould open.

@@ -87,10 +87,41 @@ void CapturePass(CammerWidgetBase& v)
 
 CameraThread::CameraThread(CammerWidgetBase* owner) : QThread(owner), view(owner) {}
 
+void CameraThread::StartLoop()
+{
+    {
+        std::lock_guard<std::mutex> lock(loopMutex_);
+        running = true;
+        if (loopActive_)
+            return;
+    }
+    // The last run has decided to end: what is left of it is its return.
+    wait();
+    {
+        std::lock_guard<std::mutex> lock(loopMutex_);
+        loopActive_ = true;
+    }
+    start(QThread::InheritPriority);
+}
+
+void CameraThread::StopLoop()
+{
+    std::lock_guard<std::mutex> lock(loopMutex_);
+    running = false;
+}
+
+bool CameraThread::KeepLooping()
+{
+    std::lock_guard<std::mutex> lock(loopMutex_);
+    if (!running)
+        loopActive_ = false;
+    return loopActive_;
+}
+
 void CameraThread::run()
 {
     msleep(300);
-    while (running) {
+    while (KeepLooping()) {
         switch (view->cameraType) {
         case CamMindVision:
             MindVisionPass(*view);

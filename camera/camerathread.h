@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <mutex>
 
 class CammerWidgetBase;
 
@@ -17,13 +18,28 @@ class CameraThread : public QThread {
 public:
     explicit CameraThread(CammerWidgetBase* view);
 
-    // The loop runs while set; the view sets it just before starting the
-    // thread and clears it to make the thread end after its current pass.
+    // GUI thread. Makes the loop run: a loop that has not ended yet, also
+    // one told to stop whose pass is still going, simply goes on; otherwise
+    // the thread is started again. Never waits for a pass to end.
+    void StartLoop();
+    // The loop ends after its current pass; does not wait.
+    void StopLoop();
+
+    // The loop runs while set; set by StartLoop, cleared by StopLoop.
     std::atomic<bool> running{false};
     CammerWidgetBase* view;
 
 protected:
     void run() override;
+
+private:
+    // Whether to do another pass; the loop's end is decided here, under the
+    // same lock as a start request, so that a start is never lost on a loop
+    // that is just ending.
+    bool KeepLooping();
+
+    std::mutex loopMutex_;
+    bool loopActive_ = false;  // the loop runs or is about to start
 };
 
 // Hikrobot SDK thread: one frame straight into the display buffer.

@@ -398,12 +398,9 @@ bool CammerWidgetBase::StartGrab()
     default:
         break;
     }
-    // A thread told to stop may still be finishing its last pass; starting it
-    // then would do nothing and leave the camera without a grab thread.
-    if (grabThread->isRunning() && !grabThread->running)
-        grabThread->wait();
-    grabThread->running = true;
-    grabThread->start(QThread::InheritPriority);
+    // A thread told to stop that is still in its pass takes this up itself,
+    // so that a restart does not keep the GUI thread waiting for that pass.
+    grabThread->StartLoop();
     return true;
 }
 
@@ -426,7 +423,7 @@ void CammerWidgetBase::StopGrab()
     default:
         break;
     }
-    grabThread->running = false;
+    grabThread->StopLoop();
 }
 
 void CammerWidgetBase::CloseCamera()
@@ -435,7 +432,7 @@ void CammerWidgetBase::CloseCamera()
         return;
     SetOpened(false);
     // A close without a stop first must not wait for a thread that runs on.
-    grabThread->running = false;
+    grabThread->StopLoop();
     grabThread->wait();
     delete grabThread;
     grabThread = nullptr;

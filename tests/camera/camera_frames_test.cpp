@@ -261,29 +261,28 @@ TEST_F(CameraFramesTest, SecondStreamHeaderIsIgnoredWhileAPlayerPortIsHeld)
 TEST_F(CameraFramesTest, StopThenStartLeavesARunningGrabThread)
 {
     CammerWidgetBase* view = OpenFamily(CamMindVision, false, SolidSource({90, 90, 90}));
-    std::atomic<int> runs{0};
-    QObject::connect(view->grabThread, &QThread::started, [&runs] { ++runs; });
     ASSERT_TRUE(view->StartGrab());
     Bytes frame;
     ASSERT_TRUE(WaitForFrame(*view, &frame));
 
-    // Restart at different points of the loop's pass. Each start must run
-    // the thread anew: a thread that was told to stop may end at any moment.
-    for (int round = 0; round < 6; ++round) {
+    // The start comes while the stopped loop is still in its pass, as it
+    // decides to end, or once it has ended (the last round): each time a
+    // thread must be left that grabs.
+    constexpr int kRounds = 8;
+    for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         view->StopGrab();
-        QThread::usleep(round * 2000);
+        if (round == kRounds - 1)
+            view->grabThread->wait();
+        else
+            QThread::usleep(round * 2000);
         ASSERT_TRUE(view->StartGrab());
-        QDeadlineTimer deadline(5000);
-        while (runs < round + 2 && !deadline.hasExpired())
-            QThread::msleep(1);
-        EXPECT_EQ(runs, round + 2);
+        EXPECT_TRUE(view->grabThread->isRunning());
         {
             QMutexLocker lock(gCamMutex[0]);
             gFrameReady[0] = false;
         }
         ASSERT_TRUE(WaitForFrame(*view, &frame));
-        EXPECT_TRUE(view->grabThread->isRunning());
     }
 }
 

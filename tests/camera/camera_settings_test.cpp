@@ -8,6 +8,7 @@
 #include "camerathread.h"
 #include "globals.h"
 
+#include <QMutexLocker>
 #include <QWidget>
 
 #include <opencv2/imgcodecs.hpp>
@@ -333,6 +334,41 @@ TEST_F(CameraSettingsTest, FrameRateChangeStopsAndRestartsEachCameraInTurn)
                                                     "CameraSetFrameSpeed 1", "CameraPlay"}));
     EXPECT_TRUE(first->grabThread->isRunning());
     EXPECT_TRUE(second->grabThread->isRunning());
+}
+
+TEST_F(CameraSettingsTest, AFrameRateChangeWaitsForNoGrabPassAndLeavesEveryThreadGrabbing)
+{
+    // The first camera's grab thread is held in its pass by a frame source
+    // that blocks. Stopping and starting the cameras must not wait for that
+    // pass, nor for any other: the cycle tick and the screen wait
+    // meanwhile. Afterwards every camera grabs on.
+    BlockingImageFile file(workDir.filePath(QStringLiteral("picture.png")), 90);
+    CameraSimulation::MindDevice held;
+    held.frames = file.Source();
+    CameraSimulation::AddMindDevice(held);
+    CameraSimulation::AddMindDevice({});
+    EnumerateMind();
+    CammerWidgetBase* first = OpenView(CamMindVision, 0);
+    CammerWidgetBase* second = OpenView(CamMindVision, 1);
+    std::vector<unsigned char> frame;
+    for (CammerWidgetBase* view : {first, second}) {
+        ASSERT_TRUE(view->StartGrab());
+        ASSERT_TRUE(WaitForFrame(*view, &frame));
+    }
+    ASSERT_TRUE(file.Block());
+
+    SetAllCamerasFrameRate();
+
+    EXPECT_FALSE(file.ReleasedByWatchdog());
+    file.Release();
+    for (CammerWidgetBase* view : {first, second}) {
+        EXPECT_TRUE(view->grabThread->isRunning());
+        {
+            QMutexLocker lock(gCamMutex[view->cameraIndex]);
+            gFrameReady[view->cameraIndex] = false;
+        }
+        EXPECT_TRUE(WaitForFrame(*view, &frame));
+    }
 }
 
 struct MindRestoreCase {
