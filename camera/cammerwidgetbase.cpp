@@ -161,6 +161,10 @@ void CammerWidgetBase::OpenCamera()
         imageHeight = openedHeight;
         return;
     }
+    // Recorded only once the camera is really kept open.
+    if (cameraType == CamMindVision)
+        Record(QStringLiteral("Mind Open %1 = %2").arg(cameraIndex + 1).arg(gCameraSerials[cameraIndex]));
+    openFailureRecorded = false;
 
     pixelCount = imageWidth * imageHeight;
     frameBytes = gColorCamera ? 4 * pixelCount : pixelCount;
@@ -199,10 +203,11 @@ bool CammerWidgetBase::OpenMindVision()
 
     const int status = CameraInit(&record, -1, -1, &mvHandle);
     if (status != kMindStatusOk) {
-        Record(QStringLiteral("Mind Fail = %1").arg(status));
+        if (!openFailureRecorded)
+            Record(QStringLiteral("Mind Fail = %1").arg(status));
+        openFailureRecorded = true;
         return false;
     }
-    Record(QStringLiteral("Mind Open %1 = %2").arg(cameraIndex + 1).arg(gCameraSerials[cameraIndex]));
 
     CameraGetCapability(mvHandle, &mvCapability);
     colourSensor = !mvCapability.monoSensor;

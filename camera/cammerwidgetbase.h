@@ -107,6 +107,10 @@ public:
     bool colourSensor = false;
     bool isThermal = false;
     bool sizeChangeLogged = false;
+    // A failed open of this camera is in the operation record; cleared when
+    // it opens. A lost camera is retried on every tick of the lost-camera
+    // cycle, and its failure is recorded once, not on every retry.
+    bool openFailureRecorded = false;
     int sensorMaxWidth = 0;
     int sensorMaxHeight = 0;
     int imageWidth = 0;

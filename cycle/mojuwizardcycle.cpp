@@ -82,10 +82,10 @@ void MoJuWizard::Run()
             if (CammerWidget* view = View(c))
                 view->WhiteBalanceOnce();
 
-    if (gCameraLost) {
+    // While a camera is lost: the clamp held, one restart attempt per
+    // lost-camera tick, nothing else.
+    if (RetryLostCameras()) {
         gWhiteBalanceTicks = 0;
-        HoldClamp();
-        RestartCameras();
         inCheckTimer->stop();
         runTimer->start(kLostCameraTickMs);
         return;

@@ -594,21 +594,35 @@ TEST_F(CameraLossTest, ACameraWhoseDeviceIsBackButDoesNotReopenStaysLostWithTheC
     }
 }
 
+struct SizeChangeCase {
+    const char* what;
+    const Family* family;
+    int extraWidth, extraHeight;
+};
+
 TEST_F(CameraLossTest, ACameraThatComesBackAtAnotherSizeStaysLostAndKeepsItsFrameSize)
 {
-    for (const Family* f : {&kMindFamily, &kHikFamily}) {
-        SCOPED_TRACE(f->name);
+    // Its buffers, templates and ROIs are those of the size it had: one
+    // side changed alone is as much another size as both.
+    const SizeChangeCase cases[] = {
+        {"MindVision, both", &kMindFamily, 16, 16},   {"MindVision, width only", &kMindFamily, 16, 0},
+        {"MindVision, height only", &kMindFamily, 0, 16}, {"Hikrobot, both", &kHikFamily, 16, 16},
+        {"Hikrobot, width only", &kHikFamily, 16, 0}, {"Hikrobot, height only", &kHikFamily, 0, 16},
+    };
+    for (const SizeChangeCase& c : cases) {
+        SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
-        CammerWidgetBase* view = Start(*f);
+        gLensOptimize = 0;  // the MindVision picture is the whole sensor
+        CammerWidgetBase* view = Start(*c.family);
         ASSERT_NE(view, nullptr);
         const int width = view->imageWidth, height = view->imageHeight, bytes = view->frameBytes;
-        f->setPresent(this, deviceId, false);
+        c.family->setPresent(this, deviceId, false);
         CheckCameraLost(0, true);
         ASSERT_EQ(gCameraLost, 1);
 
-        CameraSimulation::SetSensorSize(deviceId, 2 * width, 2 * height);
-        f->setPresent(this, deviceId, true);
+        CameraSimulation::SetSensorSize(deviceId, width + c.extraWidth, height + c.extraHeight);
+        c.family->setPresent(this, deviceId, true);
         EXPECT_TRUE(RetryLostCameras());
         EXPECT_FALSE(host.cameraOpened[0]);
         EXPECT_EQ(gCameraLost, 1);
@@ -627,6 +641,54 @@ TEST_F(CameraLossTest, ACameraThatComesBackAtAnotherSizeStaysLostAndKeepsItsFram
         EXPECT_TRUE(WaitForFrame(*view, &frame));
         EXPECT_EQ(static_cast<int>(frame.size()), bytes);
     }
+}
+
+TEST_F(CameraLossTest, ACameraKeptLostRecordsItsFailureOncePerLossAndItsReturnOnce)
+{
+    // Retried on every lost-camera tick (twice a second), a camera whose
+    // open fails or that comes back at another size must not write a
+    // record each time.
+    const auto retryTenTimes = [this] {
+        for (int i = 0; i < 10; ++i)
+            EXPECT_TRUE(RetryLostCameras());
+    };
+    gLensOptimize = 0;
+    CammerWidgetBase* view = Start(kMindFamily);
+    ASSERT_NE(view, nullptr);
+    const int width = view->imageWidth, height = view->imageHeight;
+
+    for (int loss = 1; loss <= 2; ++loss) {
+        SCOPED_TRACE(loss);
+        host.records.clear();
+        CameraSimulation::SetVanished(deviceId, true);
+        CheckCameraLost(0, true);
+        CameraSimulation::SetOpenFailure(deviceId, -5);
+        CameraSimulation::SetVanished(deviceId, false);
+        retryTenTimes();
+        EXPECT_EQ(gCameraLost, 1);
+        EXPECT_EQ(host.records, (QStringList{QStringLiteral("The %1th Camera Lost, 1").arg(2 * loss - 1),
+                                             "Mind Fail = -5",
+                                             QStringLiteral("The %1th Camera Lost, 1").arg(2 * loss)}));
+
+        CameraSimulation::SetOpenFailure(deviceId, 0);
+        EXPECT_TRUE(RetryLostCameras());
+        EXPECT_EQ(gCameraLost, 0);
+        EXPECT_EQ(host.records.mid(3), (QStringList{"Mind Open 1 = 0", "Camera Restart"}));
+    }
+
+    // Back at another size: the SDK opens it, the monitor keeps it closed;
+    // no "Mind Open" until it is kept.
+    host.records.clear();
+    CameraSimulation::SetVanished(deviceId, true);
+    CheckCameraLost(0, true);
+    CameraSimulation::SetSensorSize(deviceId, width + 16, height);
+    CameraSimulation::SetVanished(deviceId, false);
+    retryTenTimes();
+    EXPECT_EQ(gCameraLost, 1);
+    EXPECT_EQ(host.records, (QStringList{"The 5th Camera Lost, 1", "The 6th Camera Lost, 1"}));
+    CameraSimulation::SetSensorSize(deviceId, width, height);
+    EXPECT_TRUE(RetryLostCameras());
+    EXPECT_EQ(host.records.mid(2), (QStringList{"Mind Open 1 = 0", "Camera Restart"}));
 }
 
 TEST_F(CameraLossTest, AFrameSourceThatBlocksHoldsUpNeitherTheLossCheckNorTheFrameHandOver)
