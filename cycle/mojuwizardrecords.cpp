@@ -3,6 +3,7 @@
 
 #include "mojuwizard.h"
 
+#include "durablefiles.h"
 #include "network.h"
 #include "passwordbox.h"
 #include "resultimages.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSqlQuery>
 #include <QThread>
 #include <QTimer>
@@ -32,25 +32,6 @@ std::function<QDateTime()> gClockForTest;
 bool IsDayText(const QString& text)
 {
     return text.size() == 10 && QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid();
-}
-
-bool WriteWholeFile(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return file.commit();
-}
-
-// "RECORD/<day>.db", or "<day>_2.db", "<day>_3.db" ... when the clock was
-// set back and that day is archived already: an archive is never replaced.
-QString FreeArchivePath(const QDir& folder, const QString& day)
-{
-    QString path = folder.filePath(day + QStringLiteral(".db"));
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = folder.filePath(QStringLiteral("%1_%2.db").arg(day).arg(n));
-    return path;
 }
 
 }  // namespace
@@ -184,10 +165,7 @@ void MoJuWizard::ArchiveRecordDay(const QString& endedDay)
         LOG(ERROR) << "Operation record not archived to " << archive.toStdString();
         return;
     }
-    // The fresh file appears whole or not at all.
-    const QString partial = QStringLiteral("RECORD.db.new");
-    QFile::remove(partial);
-    if (!QFile::copy(QStringLiteral("RECORDNULL.db"), partial) || !QFile::rename(partial, working))
+    if (!ReplaceFromTemplate(QStringLiteral("RECORDNULL.db"), working))
         LOG(ERROR) << "No fresh operation record from RECORDNULL.db";
     QThread::msleep(300);
 }

@@ -1,0 +1,35 @@
+#include "durablefiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+bool WriteWholeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(bytes);
+    return file.commit();
+}
+
+QString FreeArchivePath(const QDir& folder, const QString& day)
+{
+    QString path = folder.filePath(day + QStringLiteral(".db"));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = folder.filePath(QStringLiteral("%1_%2.db").arg(day).arg(n));
+    return path;
+}
+
+bool ReplaceFromTemplate(const QString& templateFile, const QString& working)
+{
+    const QString partial = working + QStringLiteral(".new");
+    QFile::remove(partial);
+    if (!QFile::copy(templateFile, partial))
+        return false;
+    // rename never replaces a file: a working file still there stays.
+    if (QFile::rename(partial, working))
+        return true;
+    QFile::remove(partial);
+    return false;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QString>
+
+// Files written for durability: whole files, the day archives of the
+// working databases ("RECORD.db", "ResStatistics.db", ...) with one file per
+// finished day, and the fresh working files made from their templates.
+
+// Writes the whole file or, on failure, leaves the old one as it was
+// (written beside it, then renamed). Returns whether it was written.
+bool WriteWholeFile(const QString& path, const QByteArray& bytes);
+
+// "<folder>/<day>.db", or "<day>_2.db", "<day>_3.db" ... when that day is
+// archived already (after the clock was set back): an archive is never
+// replaced.
+QString FreeArchivePath(const QDir& folder, const QString& day);
+
+// Puts a copy of the shipped template where `working` is missing, whole or
+// not at all (copied beside it, then renamed). Returns false, leaving no
+// partial file, when the template cannot be copied or `working` exists:
+// a file that was not moved away is never replaced.
+bool ReplaceFromTemplate(const QString& templateFile, const QString& working);
