@@ -392,7 +392,8 @@ void MoJuWizard::MakeFoldersAndTimers()
     SlotCheckDate();
 
     if (gStatisticsOn) {
-        gResStatistics = new ResStatistics;
+        if (!gResStatistics)
+            gResStatistics = new ResStatistics(&MoJuWizard::Now);
         gResStatistics->CheckDayChange();
     }
 

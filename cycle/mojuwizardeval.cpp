@@ -21,6 +21,7 @@
 #include "resstatistics.h"
 #include "resultimages.h"
 #include "roistore.h"
+#include "statisticswidget.h"
 #include "systemparam.h"
 #include "uilayout.h"
 #include "widgetchangecamera.h"
@@ -483,6 +484,8 @@ void MoJuWizard::RaiseAlarm()
         helpWidget->hide();
     if (wizardParaWidget)
         wizardParaWidget->hide();
+    if (gStatisticsWidget)
+        gStatisticsWidget->hide();
     if (indexButton)
         indexButton->hide();
     drawRoiWidget->OpenEditor(false);

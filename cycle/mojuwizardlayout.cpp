@@ -352,8 +352,10 @@ void MoJuWizard::SlotShowStatisticsWidget()
 {
     if (!gStatisticsOn)
         return;
+    // A page over the whole main window: the panel has no window manager
+    // to place or close a window of its own.
     if (!gStatisticsWidget)
-        gStatisticsWidget = new StatisticsWidget(nullptr);
+        gStatisticsWidget = new StatisticsWidget(this);
     gStatisticsWidget->show();
     gStatisticsWidget->raise();
 }

@@ -10,6 +10,7 @@
 #include "iocontroller.h"
 #include "panellamps.h"
 #include "resultimages.h"
+#include "resstatistics.h"
 #include "roistore.h"
 #include "detectalgorithm.h"
 #include "cameraglobals.h"
@@ -560,6 +561,36 @@ TEST_F(CycleTest, TheRunLampBlinksWhileRunningAndIsSteadyWhenStopped)
     for (int s = 0; s < 3; ++s) {
         window->SlotFPS();
         EXPECT_EQ(Lamp(5), 1);
+    }
+}
+
+// A cycle counts the results it makes pictures of, by camera and step, at
+// the hour of the window's clock: the product OKs only when they are kept,
+// no OK at all when no OK picture is kept.
+TEST_F(CycleTest, TheResultsWithAPictureAreCountedByCameraAndStep)
+{
+    const struct {
+        int okLimit, keepProductOk;
+        int productOk, mouldOk, mouldNg;
+    } cases[] = {{5, 0, 0, 1, 1}, {5, 1, 2, 1, 1}, {0, 1, 0, 0, 1}};
+    ASSERT_NE(gResStatistics, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.okLimit << " " << c.keepProductOk);
+        ResStatistics::ResetRecords(gResStatistics->liveAll, gResStatistics->liveCameras);
+        window->StartDetect();
+        gOkImageLimit = c.okLimit;
+        gNgImageLimit = 5;
+        p->saveProdOkRecord = c.keepProductOk;
+        verdicts = {{{1, 1}, false}};  // camera 2 finds a part left in the mould
+        Edge(0);
+        ASSERT_EQ(runs[1], 1);
+        runs.clear();
+        gResStatistics->ShowCurrentDay();
+        EXPECT_EQ(gResStatistics->ShiftSum(0, true, 8, 0), c.productOk);
+        EXPECT_EQ(gResStatistics->ShiftSum(0, true, 0, 1), c.mouldOk);
+        EXPECT_EQ(gResStatistics->ShiftSum(0, false, 1, 1), c.mouldNg);
+        EXPECT_EQ(gResStatistics->ShiftSum(2, false, 8, 8), c.mouldNg);
+        EXPECT_EQ(gResStatistics->ShiftSum(1, true, 8, 8), 0);  // 10:00 is the morning shift
     }
 }
 

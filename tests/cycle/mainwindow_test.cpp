@@ -11,6 +11,8 @@
 #include "numberinput.h"
 #include "passwordbox.h"
 #include "resultimages.h"
+#include "resstatistics.h"
+#include "statisticswidget.h"
 #include "systemparam.h"
 #include "uilayout.h"
 #include "visionlib.h"
@@ -661,6 +663,30 @@ TEST_F(MainWindowTest, EverySideMenuButtonOfTheWindowDoesSomething)
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_FALSE(state() == before);
     }
+}
+
+// The statistics screen lies over the whole window (the panel has no window
+// manager to place or close one of its own), and its Return leaves it.
+TEST_F(MainWindowTest, TheStatisticsButtonOpensTheScreenOverTheWindowAndReturnLeavesIt)
+{
+    Build();
+    ASSERT_EQ(gStatisticsOn, 1);
+    ASSERT_NE(gResStatistics, nullptr);
+    EXPECT_EQ(gResStatistics->dayName, "2026-12-18");  // the window's clock
+    window->show();
+    window->runTimer->stop();
+    IndexButton* menu = window->indexButton;
+    menu->show();
+    menu->ShowMenu();
+    QTest::mouseClick(menu->statisticsButton, Qt::LeftButton);
+    ASSERT_NE(gStatisticsWidget, nullptr);
+    EXPECT_EQ(gStatisticsWidget->parentWidget(), window.get());
+    EXPECT_EQ(gStatisticsWidget->geometry(), window->rect());
+    EXPECT_TRUE(gStatisticsWidget->isVisible());
+    QTest::mouseClick(gStatisticsWidget->returnButton, Qt::LeftButton);
+    EXPECT_FALSE(gStatisticsWidget->isVisible());
+    window.reset();
+    EXPECT_EQ(gStatisticsWidget, nullptr);
 }
 
 TEST_F(MainWindowTest, ADestroyedKeypadIsMadeAgainEveryTime)

@@ -9,6 +9,7 @@
 #include "globals.h"
 #include "iocontroller.h"
 #include "langtext.h"
+#include "resstatistics.h"
 #include "temperaturechartdata.h"
 #include "warnbox.h"
 
@@ -59,6 +60,7 @@ void MainWindowTest::TearDown()
     // the program does.
     delete gTemperatureChartData;
     gTemperatureChartData = nullptr;
+    delete gResStatistics;
     for (const QString& name : QSqlDatabase::connectionNames())
         QSqlDatabase::removeDatabase(name);
     gNoCameraDemoMode = 0;

@@ -1,0 +1,74 @@
+#include "camereatabwidget.h"
+
+#include "camerastatisticswidget.h"
+#include "fontnames.h"
+#include "systemparam.h"
+#include "uilayout.h"
+
+#include <QFontMetrics>
+
+#include <algorithm>
+
+int TabTarget(int index)
+{
+    return (index + 8) % 9;
+}
+
+QString CameraTabCaption(int index)
+{
+    return index == 0 ? LangText(585) : LangText(586).arg(index);
+}
+
+QString StepPageCaption(int index)
+{
+    if (index == 0)
+        return LangText(584);
+    const int type = gSystemParam ? gSystemParam->machineType : 0;
+    const int base = type == 0 || type == 3 ? 263 : type == 1 || type == 2 ? 372 : 477;
+    return LangText(base + index - 1);
+}
+
+QString TabBarStyle(const QStringList& captions, int width)
+{
+    const bool small = IsSmallScreen();
+    const int tabWidth = std::min(250, width / std::max<int>(captions.size(), 1) - 4);
+    // Many cameras or steps on a narrow screen: a smaller caption rather
+    // than one cut off at both ends.
+    int pixels = small ? 18 : 25;
+    auto fits = [&] {
+        const QFontMetrics metrics(KitFont(QStringLiteral("wqy-microhei"), pixels));
+        return std::all_of(captions.begin(), captions.end(),
+                           [&](const QString& c) { return metrics.horizontalAdvance(c) + 24 <= tabWidth; });
+    };
+    while (pixels > 10 && !fits())
+        --pixels;
+    return QStringLiteral("QTabBar::tab{width: %1px; height: %2px; font-size: %3px; font-family: \"%4\";}")
+        .arg(tabWidth)
+        .arg(small ? 40 : 50)
+        .arg(pixels)
+        .arg(FontFamily(QStringLiteral("wqy-microhei")));
+}
+
+CamereaTabWidget::CamereaTabWidget(int cameraIndex, QWidget* parent) : QTabWidget(parent), camera(cameraIndex)
+{
+    for (int i = 0; i <= std::clamp(gDetectStepCount, 0, 8); ++i) {
+        auto* page = new CameraStatisticsWidget(camera, TabTarget(i), this);
+        pages << page;
+        addTab(page, StepPageCaption(i));
+    }
+}
+
+QStringList CamereaTabWidget::Captions() const
+{
+    QStringList captions;
+    for (int i = 0; i < count(); ++i)
+        captions << tabText(i);
+    return captions;
+}
+
+void CamereaTabWidget::RefreshShownPage()
+{
+    const int index = currentIndex();
+    if (index >= 0 && index < pages.size())
+        pages[index]->Refresh();
+}
