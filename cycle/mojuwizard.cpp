@@ -5,6 +5,7 @@
 #include "cammerwidget.h"
 #include "choosebox.h"
 #include "colorbutton.h"
+#include "combobox.h"
 #include "commandrunner.h"
 #include "customionamewidget.h"
 #include "globals.h"
@@ -447,9 +448,12 @@ int MoJuWizard::ViewCameraType(int slot) const
     return view ? view->cameraType : -1;
 }
 
-QString MoJuWizard::ParameterGroupName(int) const
+QString MoJuWizard::ParameterGroupName(int index) const
 {
-    return QString();
+    const auto* settings = static_cast<const WizardParaWidget*>(wizardParaWidget);
+    if (!settings || !settings->paraGroupCombo || index < 0 || index >= settings->paraGroupCombo->count())
+        return QString();
+    return settings->paraGroupCombo->itemText(index);
 }
 
 bool MoJuWizard::SideMenuHidden() const
