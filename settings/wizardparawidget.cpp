@@ -479,7 +479,8 @@ void WizardParaWidget::BuildAdvancedPage()
 void WizardParaWidget::BuildRecordsPage()
 {
     const int listHeight = layout.small ? layout.frameHeight - 80 : 795;
-    const QFont listFont = layout.Font(14);
+    // 14 pixels on every screen: not shrunk with a large design.
+    const QFont listFont = KitFont(QStringLiteral("wqy-microhei"), 14);
     recordDayList = new QListWidget(this);
     recordDayList->setFont(listFont);
     // Days are picked by a gloved finger: rows of a button's height.

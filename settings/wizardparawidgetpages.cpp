@@ -208,17 +208,15 @@ void WizardParaWidget::ShowAdvancedPage()
 
 void WizardParaWidget::PlaceRedetectRows(int steps)
 {
-    if (layout.small) {
-        const int y0 = 35 * steps + 98;
-        reDetectBox->move(layout.Place(30, y0, 0, 0).topLeft());
-        filterSizeBox->move(layout.Place(30, y0 + 70, 0, 0).topLeft());
-        alarmAreaBox->move(layout.Place(30, y0 + 105, 0, 0).topLeft());
-    } else {
-        const int y0 = 53 * steps + 155;
-        reDetectBox->move(layout.Place(30, y0, 0, 0).topLeft());
-        filterSizeBox->move(layout.Place(30, y0 + 113, 0, 0).topLeft());
-        alarmAreaBox->move(layout.Place(30, y0 + 173, 0, 0).topLeft());
-    }
+    // Large layout: the rows keep the delay boxes' x of 20, where 30 set
+    // them off the column.
+    const int x = layout.small ? 30 : 20;
+    const int y0 = layout.small ? 35 * steps + 98 : 53 * steps + 155;
+    const int filterY = layout.small ? y0 + 70 : y0 + 113;
+    const int areaY = layout.small ? y0 + 105 : y0 + 173;
+    reDetectBox->move(layout.Place(x, y0, 0, 0).topLeft());
+    filterSizeBox->move(layout.Place(x, filterY, 0, 0).topLeft());
+    alarmAreaBox->move(layout.Place(x, areaY, 0, 0).topLeft());
 }
 
 void WizardParaWidget::SetRedetectLabel(const QString& text)

@@ -78,9 +78,9 @@ TEST_F(SettingsScreenTest, MultiDetectionRowsFollowTheEditedStepCount)
     live.detectNum = 8;
     struct Case {
         QSize screenSize;
-        int reDetectY, filterY, areaY;
+        int x, reDetectY, filterY, areaY;
     };
-    for (const Case& c : {Case{{1024, 768}, 273, 343, 378}, Case{{1920, 1080}, 420, 533, 593}}) {
+    for (const Case& c : {Case{{1024, 768}, 30, 273, 343, 378}, Case{{1920, 1080}, 20, 420, 533, 593}}) {
         SCOPED_TRACE(c.screenSize.width());
         Build(c.screenSize);
         live.detectNum = 5;  // what the editing copy carries when opened
@@ -89,9 +89,9 @@ TEST_F(SettingsScreenTest, MultiDetectionRowsFollowTheEditedStepCount)
         for (EditBox* box : screen->delayBoxes)
             shownDelays += box->isVisible();
         EXPECT_EQ(shownDelays, 5);
-        EXPECT_EQ(screen->reDetectBox->pos(), QPoint(30, c.reDetectY));
-        EXPECT_EQ(screen->filterSizeBox->pos(), QPoint(30, c.filterY));
-        EXPECT_EQ(screen->alarmAreaBox->pos(), QPoint(30, c.areaY));
+        EXPECT_EQ(screen->reDetectBox->pos(), QPoint(c.x, c.reDetectY));
+        EXPECT_EQ(screen->filterSizeBox->pos(), QPoint(c.x, c.filterY));
+        EXPECT_EQ(screen->alarmAreaBox->pos(), QPoint(c.x, c.areaY));
         // The caption names the last step of the type at construction until
         // the IO plan says otherwise.
         EXPECT_EQ(Caption(screen->reDetectBox), "re-detect 8th");
