@@ -429,7 +429,13 @@ void WizardParaWidget::BuildAdvancedPage()
     // block of their own under the left column, in table order.
     const int pitch = layout.RowPitch(130, 15, 35);
     auto smallRow = [&](int k) { return QRect(380, 130 + pitch * k, 320, std::min(30, pitch)); };
-    auto smallButton = [&](int k) { return QRect(k % 2 ? 195 : 30, 458 + 55 * (k / 2), 155, 45); };
+    // Where the frame is too low for three rows of two (a 600-pixel
+    // screen), the five share one row.
+    const bool buttonRows = 458 + 2 * 55 + 45 <= layout.contentBottom;
+    auto smallButton = [&](int k) {
+        return buttonRows ? QRect(k % 2 ? 195 : 30, 458 + 55 * (k / 2), 155, 45)
+                          : QRect(30 + 64 * k, 452, 60, std::min(45, layout.contentBottom - 452));
+    };
     factoryParamCheck = AddFlag(4, LangText(254), smallRow(0), {930, 170, 870, 50});
     snapshotCheck = AddFlag(4, LangText(272), smallRow(1), {930, 225, 690, 50});
     factorySetButton = AddButton(4, LangText(551), smallButton(0), {1630, 225, 150, 50});

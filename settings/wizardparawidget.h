@@ -295,6 +295,9 @@ private:
     void ShowCameraPage();
     void ShowIoPage();
     void ShowAdvancedPage();
+    // Multi-detection type: design y of the re-detect box below `steps`
+    // delay boxes.
+    int RedetectRowY(int steps) const;
     // The delay boxes the System page shows.
     int ShownDelayBoxes() const;
     // The step count of the editing copy within 2..8.

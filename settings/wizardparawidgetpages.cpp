@@ -206,12 +206,21 @@ void WizardParaWidget::ShowAdvancedPage()
         offsetBox->hide();
 }
 
+int WizardParaWidget::RedetectRowY(int steps) const
+{
+    if (!layout.small)
+        return 53 * steps + 155;
+    // On a frame too low for it (a 600-pixel screen) the block rises so
+    // that the area box stays above the navigation row.
+    return std::min(35 * steps + 98, layout.contentBottom - 135);
+}
+
 void WizardParaWidget::PlaceRedetectRows(int steps)
 {
     // Large layout: the rows keep the delay boxes' x of 20, where 30 set
     // them off the column.
     const int x = layout.small ? 30 : 20;
-    const int y0 = layout.small ? 35 * steps + 98 : 53 * steps + 155;
+    const int y0 = RedetectRowY(steps);
     const int filterY = layout.small ? y0 + 70 : y0 + 113;
     const int areaY = layout.small ? y0 + 105 : y0 + 173;
     reDetectBox->move(layout.Place(x, y0, 0, 0).topLeft());
@@ -279,7 +288,7 @@ void WizardParaWidget::PaintSystemPage(QPainter& painter)
     int redetectY = small ? 140 : 235;
     int filterY = small ? 210 : 350;
     if (multiDetection) {
-        redetectY = small ? 35 * n + 70 : 53 * n + 115;
+        redetectY = small ? RedetectRowY(n) - 28 : 53 * n + 115;
         filterY = redetectY + (small ? 70 : 108);
     }
     const int lineBelow = small ? 30 : (multiDetection ? 43 : 50);

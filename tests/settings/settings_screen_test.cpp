@@ -101,12 +101,13 @@ TEST_F(SettingsScreenTest, MultiDetectionRowsFollowTheEditedStepCount)
     }
 }
 
-// Every page in every language on the three screens: each shown control
+// Every page in every language on the screens of both layouts (800 x 600
+// the lowest a small frame gets): each shown control
 // inside the frame and above the navigation row, none over another, and
 // each caption whole in its box at a readable size.
 TEST_F(SettingsScreenTest, EveryPageFitsItsFrameInEveryLanguage)
 {
-    for (const QSize size : {QSize(1024, 768), QSize(1280, 800), QSize(1920, 1080)})
+    for (const QSize size : {QSize(800, 600), QSize(1024, 768), QSize(1280, 800), QSize(1920, 1080)})
         for (int type : {0, 4})
             for (int language = 0; language < 4; ++language) {
                 SCOPED_TRACE(QString("%1x%2 type %3 language %4")
@@ -131,8 +132,9 @@ TEST_F(SettingsScreenTest, EveryPageFitsItsFrameInEveryLanguage)
                     for (size_t i = 0; i < shown.size(); ++i) {
                         const auto& [name, rect] = shown[i];
                         EXPECT_TRUE(screen->rect().contains(rect)) << name;
-                        if (name.rfind("nav", 0) != 0)
+                        if (name.rfind("nav", 0) != 0) {
                             EXPECT_LT(rect.bottom(), navTop) << name;
+                        }
                         for (size_t j = i + 1; j < shown.size(); ++j)
                             EXPECT_FALSE(rect.intersects(shown[j].second)) << name << " and " << shown[j].first;
                     }
