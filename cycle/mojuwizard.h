@@ -263,13 +263,14 @@ private:
     void StoppedWatch();
     void RunningBranch();
     void InputLoop();
-    bool StartsCycle(int input) const;
+    // `forced`: the chained input this tick consumes, -1 none.
+    bool StartsCycle(int input, int forced) const;
     void CycleStart(int input);
     void RestartMouldGroup();
     // True when the input loop is to end.
     bool StepLoop(int input);
     // -1 out of sequence (the loop ends), 0 next input, 1 run the step loop.
-    int MultiSequence(int input);
+    int MultiSequence(int input, int forced);
     int StepGroup(int step) const;
     int HoldingStep() const;
     int StepOutputBit(int step) const;

@@ -302,14 +302,14 @@ void MoJuWizard::RunningBranch()
     InputLoop();
 }
 
-bool MoJuWizard::StartsCycle(int input) const
+bool MoJuWizard::StartsCycle(int input, int forced) const
 {
     const SystemParam& p = *gSystemParam;
     switch (p.machineType) {
     case 2:
         return (input == 0 && p.moldSide != 1) || (input == 3 && p.moldSide != 0);
     case 4:
-        return input == 0 && forcedTrigInput == -1 && pendingCameras[std::max(gDetectStepCount - 1, 0)] == 0;
+        return input == 0 && forced == -1 && pendingCameras[std::max(gDetectStepCount - 1, 0)] == 0;
     default:
         return input == 0;
     }
@@ -318,6 +318,10 @@ bool MoJuWizard::StartsCycle(int input) const
 void MoJuWizard::InputLoop()
 {
     const SystemParam& p = *gSystemParam;
+    // This tick consumes the chained input set before it; a step that runs
+    // in this tick may chain the next one, which the next tick starts.
+    const int forced = forcedTrigInput;
+    forcedTrigInput = -1;
     for (int i = 0; i < 8; ++i) {
         bool edge = false;
         if (gIoController->InputEdge(i)) {
@@ -327,17 +331,17 @@ void MoJuWizard::InputLoop()
             else
                 edge = true;
         }
-        const bool triggered = edge || inputLatch[i] || forcedTrigInput == i || simTrigInput == i;
+        const bool triggered = edge || inputLatch[i] || forced == i || simTrigInput == i;
         if (!triggered)
             continue;
         inputLatch[i] = false;
         simTrigInput = -1;
 
-        if (StartsCycle(i))
+        if (StartsCycle(i, forced))
             CycleStart(i);
 
         if (p.machineType == 4) {
-            const int result = MultiSequence(i);
+            const int result = MultiSequence(i, forced);
             if (result < 0)
                 break;  // out of sequence: the tick ends
             if (result == 0)
@@ -364,7 +368,6 @@ void MoJuWizard::InputLoop()
         if (StepLoop(i))
             break;
     }
-    forcedTrigInput = -1;
     update();
 }
 
@@ -496,11 +499,11 @@ void MoJuWizard::CycleStart(int input)
         leftMoldActive = input == 0 ? 1 : 0;
 }
 
-int MoJuWizard::MultiSequence(int input)
+int MoJuWizard::MultiSequence(int input, int forced)
 {
     const SystemParam& p = *gSystemParam;
     const int last = std::max(gDetectStepCount - 1, 0);
-    if (forcedTrigInput == -1) {
+    if (forced == -1) {
         int k = multiStep + 1;
         while (k < 8 && p.stepTrigInput[k] == -1)
             ++k;

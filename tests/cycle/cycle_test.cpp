@@ -144,6 +144,38 @@ TEST_F(CycleTest, TheMultiDetectionSequenceIgnoresAnInputOutOfOrder)
     }
 }
 
+// Steps 1 and 2 share input 2 and have no delay: the pass of step 1 starts
+// step 2 in the next tick without a new edge, in every cycle.
+TEST_F(CycleTest, AMultiDetectionStepWithoutDelayChainsIntoTheNextStepOnTheSameInput)
+{
+    p->machineType = 4;
+    p->detectNum = 3;
+    p->prodDetectEnabled = 1;
+    for (int s = 0; s < 8; ++s)
+        p->stepIoRow[s] = s < 3 ? s : -1;
+    p->rowTrigIn[0] = 0;
+    p->rowTrigIn[1] = 1;
+    p->rowTrigIn[2] = 1;
+    for (int& mode : p->rowCutMode)
+        mode = 0;  // "Cut All": a row's start holds the interlocks of the steps from it on
+    Plan();
+    ASSERT_EQ(std::vector<int>(p->stepTrigInput, p->stepTrigInput + 3), (std::vector<int>{0, 2, 2}));
+    window->currentStep = window->multiStep = 2;
+
+    for (int cycle = 1; cycle <= 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        Edge(0);
+        window->TimerShow();
+        Edge(2);
+        EXPECT_EQ((std::vector<int>{runs[0], runs[1], runs[2]}), (std::vector<int>{cycle, cycle, cycle - 1}));
+        window->TimerShow();
+        Tick();
+        EXPECT_EQ((std::vector<int>{runs[0], runs[1], runs[2]}), (std::vector<int>{cycle, cycle, cycle}));
+        EXPECT_EQ(Out(0), 0) << "the last step's interlock (output 0) stays held";
+        window->TimerShow();
+    }
+}
+
 TEST_F(CycleTest, SemiAutomaticModeStartsTheMouldStepOnInputTwoOncePerCycle)
 {
     p->semiAuto = 1;
