@@ -317,7 +317,6 @@ void MoJuWizard::CheckNG()
                 ArmReCheckFrames();
             }
         }
-        manualRun = false;
     } else {
         if (p.machineType == 4) {
             SetOutput(StepOutputBit(multiStep), 0);
@@ -377,6 +376,10 @@ void MoJuWizard::CheckNG()
                 forcedTrigInput = NextChainedInput();
         }
     }
+    // An NG ends the manual run after the ejector pulse has asked whether
+    // the step was started by hand.
+    if (ng && !p.okNgPulse)
+        manualRun = false;
 
     ResultPictures(ng, role, productPulse);
     if (!ng || p.okNgPulse) {

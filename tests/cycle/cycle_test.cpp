@@ -176,6 +176,52 @@ TEST_F(CycleTest, AMultiDetectionStepWithoutDelayChainsIntoTheNextStepOnTheSameI
     }
 }
 
+// Steps 0 and 1 share input 0; a product NG ends in the ejector pulse. From
+// the machine's input the pulse chains into step 1; from a manual trigger
+// it does not.
+TEST_F(CycleTest, AnEjectorPulseChainsIntoTheNextStepOnlyWhenTheStepWasNotTriggeredByHand)
+{
+    p->machineType = 4;
+    p->detectNum = 3;
+    p->prodDetectEnabled = 1;
+    p->ejectorPulseOnNg = 1;
+    p->ejectorPulse = 5;
+    for (int s = 0; s < 8; ++s)
+        p->stepIoRow[s] = s < 3 ? s : -1;
+    p->rowTrigIn[0] = 0;
+    p->rowTrigIn[1] = 0;
+    p->rowTrigIn[2] = 1;
+    Plan();
+    ASSERT_EQ(std::vector<int>(p->stepTrigInput, p->stepTrigInput + 3), (std::vector<int>{0, 0, 2}));
+    NgOn(0);
+
+    for (bool byHand : {false, true}) {
+        SCOPED_TRACE(byHand);
+        runs.clear();
+        window->StopDetect();
+        window->StartDetect();
+        if (byHand) {
+            // The sequence stands at step 0 with the steps after it pending.
+            window->currentStep = window->multiStep = 0;
+            for (int s = 0; s < 3; ++s)
+                window->pendingCameras[s] = 3;
+            window->SlotManualTrig(0);
+            Tick();
+        } else {
+            Edge(0);
+        }
+        ASSERT_EQ(runs[0], 1);
+        EXPECT_TRUE(window->ngPulseTimer->isActive());
+        Tick();
+        EXPECT_EQ(runs[1], byHand ? 0 : 1);
+        EXPECT_FALSE(window->manualRun);
+        EXPECT_EQ(window->forcedTrigInput, -1);
+        window->TimerShow();
+        SetInput(0, false);
+        Tick();
+    }
+}
+
 TEST_F(CycleTest, SemiAutomaticModeStartsTheMouldStepOnInputTwoOncePerCycle)
 {
     p->semiAuto = 1;
