@@ -156,14 +156,16 @@ void MoJuWizard::SlotCheckDate()
 void MoJuWizard::ArchiveRecordDay(const QString& endedDay)
 {
     const QString working = QStringLiteral("RECORD.db");
-    if (!QFileInfo::exists(working))
-        return;
-    QDir().mkpath(recordDir.path());
-    const QString archive = FreeArchivePath(recordDir, endedDay);
-    if (!QFile::rename(working, archive)) {
-        // The running file keeps its records; it must not be emptied.
-        LOG(ERROR) << "Operation record not archived to " << archive.toStdString();
-        return;
+    // Without a running file there is nothing to archive, but the new day
+    // still needs a file with the record table.
+    if (QFileInfo::exists(working)) {
+        QDir().mkpath(recordDir.path());
+        const QString archive = FreeArchivePath(recordDir, endedDay);
+        if (!QFile::rename(working, archive)) {
+            // The running file keeps its records; it must not be emptied.
+            LOG(ERROR) << "Operation record not archived to " << archive.toStdString();
+            return;
+        }
     }
     if (!ReplaceFromTemplate(QStringLiteral("RECORDNULL.db"), working))
         LOG(ERROR) << "No fresh operation record from RECORDNULL.db";

@@ -284,6 +284,16 @@ TEST_F(RecordDayTest, AFailedMoveKeepsTheRunningRecords)
     EXPECT_EQ(Remarks(work.filePath("RECORD.db")).mid(1), (QStringList{"day one", "day two"}));
 }
 
+TEST_F(RecordDayTest, ADayChangeWithoutARecordFileStartsAFreshOne)
+{
+    ASSERT_TRUE(QFile::remove(work.filePath("RECORD.db")));
+    window->SlotCheckDate();
+    window->InsertRecord("day two");
+    EXPECT_EQ(Remarks(work.filePath("RECORD.db")), QStringList{"day two"});
+    EXPECT_TRUE(QDir(work.filePath("RECORD")).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(work.read("time.txt"), "2026-12-19");
+}
+
 TEST_F(RecordDayTest, ADayTextThatIsNoDateIsADayChangeAndNeverAPath)
 {
     window.reset();
