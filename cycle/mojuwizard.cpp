@@ -193,6 +193,7 @@ MoJuWizard::MoJuWizard() : QWidget(nullptr)
     ChangeCammer();
 
     MakeFoldersAndTimers();
+    gIOThreadRunning = true;
 }
 
 MoJuWizard::~MoJuWizard()

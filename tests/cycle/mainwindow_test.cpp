@@ -78,7 +78,9 @@ TEST_F(MainWindowTest, TheStartUpRecordNamesTheCamerasAndTheFoldersOfEverySlotAn
     AddCamera(true, "");
     AddCamera(false, "");
     AddCamera(true, "");
+    gIOThreadRunning = false;
     Build();
+    EXPECT_TRUE(gIOThreadRunning) << "the end of construction marks the IO side running";
 
     // Reaches the event loop and keeps ticking.
     QEventLoop loop;

@@ -65,6 +65,7 @@ void MainWindowTest::TearDown()
         QSqlDatabase::removeDatabase(name);
     gNoCameraDemoMode = 0;
     gLanguage = 0;
+    gIOThreadRunning = false;
 }
 
 void MainWindowTest::Build()
