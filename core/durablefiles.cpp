@@ -13,11 +13,11 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes)
     return file.commit();
 }
 
-QString FreeArchivePath(const QDir& folder, const QString& day)
+QString FreeArchivePath(const QDir& folder, const QString& stem)
 {
-    QString path = folder.filePath(day + QStringLiteral(".db"));
+    QString path = folder.filePath(stem + QStringLiteral(".db"));
     for (int n = 2; QFileInfo::exists(path); ++n)
-        path = folder.filePath(QStringLiteral("%1_%2.db").arg(day).arg(n));
+        path = folder.filePath(QStringLiteral("%1_%2.db").arg(stem).arg(n));
     return path;
 }
 

@@ -12,10 +12,10 @@
 // (written beside it, then renamed). Returns whether it was written.
 bool WriteWholeFile(const QString& path, const QByteArray& bytes);
 
-// "<folder>/<day>.db", or "<day>_2.db", "<day>_3.db" ... when that day is
-// archived already (after the clock was set back): an archive is never
-// replaced.
-QString FreeArchivePath(const QDir& folder, const QString& day);
+// "<folder>/<stem>.db", or "<stem>_2.db", "<stem>_3.db" ... when that name
+// is taken (a day archived already after the clock was set back, a damaged
+// file put aside twice in one second): a kept file is never replaced.
+QString FreeArchivePath(const QDir& folder, const QString& stem);
 
 // Puts a copy of the shipped template where `working` is missing, whole or
 // not at all (copied beside it, then renamed). Returns false, leaving no

@@ -54,15 +54,31 @@ void Pause(int ms)
 }
 
 // Restores a core database from its template and restarts, after the
-// operator confirmed the message.
-void RestoreAndReboot(const QString& message, const QStringList& copyArguments, int pauseMs)
+// operator confirmed the message. Without `copy` only the restart is made.
+void RestoreAndReboot(const QString& message, const QStringList& copyArguments, int pauseMs, bool copy = true)
 {
     gWarnBox->setText(message);
     gWarnBox->exec();
     CommandRunner& run = CommandRunner::Instance();
-    run.Execute(QStringLiteral("cp"), copyArguments);
+    if (copy)
+        run.Execute(QStringLiteral("cp"), copyArguments);
     Pause(pauseMs);
     run.Execute(QStringLiteral("reboot"), {});
+}
+
+// Opens `db` and tells whether SQLite can read it: the file passes the
+// quick check and holds `table`. The connection is left closed.
+bool DatabaseReadable(QSqlDatabase& db, const QString& table)
+{
+    bool readable = false;
+    if (db.open()) {
+        QSqlQuery query(db);
+        readable = query.exec(QStringLiteral("PRAGMA quick_check")) && query.next()
+                   && query.value(0).toString() == QLatin1String("ok")
+                   && query.exec(QStringLiteral("SELECT count(*) FROM %1").arg(table));
+    }
+    db.close();
+    return readable;
 }
 
 QTimer* NewTimer(QObject* owner, const char* slot)
@@ -244,31 +260,42 @@ MoJuWizard::~MoJuWizard()
 void MoJuWizard::OpenCoreDatabases()
 {
     const QString driver = QStringLiteral("QSQLITE");
-    // The restore messages of these two are always in English.
-    if (!QFile::exists(QStringLiteral("PARAM.db")))
+    const QString param = QStringLiteral("PARAM.db");
+    const QString record = QStringLiteral("RECORD.db");
+    const QString serials = QStringLiteral("SN.db");
+
+    // A file that SQLite cannot read is restored as a missing one, once it
+    // has been put aside: it may still hold the only copy of the ROIs. One
+    // that cannot be put aside is not overwritten; the restart stays.
+    // The restore messages of PARAM.db and RECORD.db are always in English.
+    paramDb = QSqlDatabase::addDatabase(driver, QStringLiteral("dbIn"));
+    paramDb.setDatabaseName(param);
+    const bool paramMissing = !QFile::exists(param);
+    if (paramMissing || !DatabaseReadable(paramDb, QStringLiteral("sysparam")))
         RestoreAndReboot(gLangText[160][1], {QStringLiteral("-f"), QStringLiteral("./paraGroup/default/PARAM.db"),
                                              QStringLiteral("./")},
-                         100);
-    paramDb = QSqlDatabase::addDatabase(driver, QStringLiteral("dbIn"));
-    paramDb.setDatabaseName(QStringLiteral("PARAM.db"));
+                         100, paramMissing || KeepDamagedDatabase(param));
     paramDb.open();
     paramQuery = QSqlQuery(paramDb);
 
-    if (!QFile::exists(QStringLiteral("RECORD.db")))
-        RestoreAndReboot(gLangText[135][1],
-                         {QStringLiteral("-f"), QStringLiteral("RECORDNULL.db"), QStringLiteral("RECORD.db")}, 300);
     recordDb = QSqlDatabase::addDatabase(driver, QStringLiteral("dbRecord"));
-    recordDb.setDatabaseName(QStringLiteral("RECORD.db"));
+    recordDb.setDatabaseName(record);
+    const bool recordMissing = !QFile::exists(record);
+    if (recordMissing || !DatabaseReadable(recordDb, QStringLiteral("RECORD")))
+        RestoreAndReboot(gLangText[135][1], {QStringLiteral("-f"), QStringLiteral("RECORDNULL.db"), record}, 300,
+                         recordMissing || KeepDamagedDatabase(record));
     OpenRecordDb();
 
+    // SN.db is restored when it cannot be opened or read, with the message
+    // in the language of the moment.
     snDb = QSqlDatabase::addDatabase(driver, QStringLiteral("dbT"));
-    snDb.setDatabaseName(QStringLiteral("SN.db"));
-    if (!snDb.open())
+    snDb.setDatabaseName(serials);
+    const bool serialsMissing = !QFile::exists(serials);
+    if (serialsMissing || !DatabaseReadable(snDb, QStringLiteral("sysparam")))
         RestoreAndReboot(LangText(160), {QStringLiteral("-f"), QStringLiteral("./paraGroup/default/SN.db"),
                                          QStringLiteral("./")},
-                         100);
-    if (!snDb.isOpen())
-        snDb.open();
+                         100, serialsMissing || KeepDamagedDatabase(serials));
+    snDb.open();
     snQuery = QSqlQuery(snDb);
 }
 

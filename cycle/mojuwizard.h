@@ -291,6 +291,9 @@ private:
     bool EditorShowsLive() const;
 
     void OpenCoreDatabases();
+    // Moves an unreadable core database out of the way under a name of its
+    // own; false when it stays where it is.
+    bool KeepDamagedDatabase(const QString& file);
     // Opens "RECORD.db" for records that survive a power cut.
     bool OpenRecordDb();
     void MakeCameraViews(int entries);

@@ -172,6 +172,21 @@ void MoJuWizard::ArchiveRecordDay(const QString& endedDay)
     QThread::msleep(300);
 }
 
+bool MoJuWizard::KeepDamagedDatabase(const QString& file)
+{
+    // "PARAM.db" becomes "PARAM.damaged-20261218-100000.db" beside it.
+    const QFileInfo info(file);
+    const QString stem = QStringLiteral("%1.damaged-%2")
+                             .arg(info.completeBaseName(), Now().toString(QStringLiteral("yyyyMMdd-hhmmss")));
+    const QString aside = FreeArchivePath(info.dir(), stem);
+    if (!QFile::rename(file, aside)) {
+        LOG(ERROR) << file.toStdString() << " cannot be read and cannot be put aside; it is left as it is";
+        return false;
+    }
+    LOG(ERROR) << file.toStdString() << " cannot be read; kept as " << aside.toStdString();
+    return true;
+}
+
 void ParseCountText(const QByteArray& text, int counts[16])
 {
     const QList<QByteArray> words = text.simplified().split(' ');

@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QApplication>
@@ -179,38 +180,108 @@ TEST_F(MainWindowTest, NoStoredSerialAsksNothingWhateverTheNumberOfCameras)
     EXPECT_EQ(gCameraCount, 2);
 }
 
+// How a core database is made unusable before the start.
+enum class Damage { Removed, Folder, Empty, Truncated, BadHeader };
+
 struct RestoreCase {
     const char* name;
-    const char* missing;  // made unusable before the start
-    bool asFolder;        // replaced by a folder instead of removed
+    const char* file;
+    Damage damage;
     int messageRow;
     int language;  // of the message
     QStringList commands;
 };
 
+void PrintTo(const RestoreCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class RestoreTest : public MainWindowTest, public ::testing::WithParamInterface<RestoreCase> {};
 
+// An unreadable file is restored as a missing one, but only once it has
+// been put aside under a name of its own, never over an earlier one.
 TEST_P(RestoreTest, ABrokenCoreDatabaseIsRestoredAfterItsMessageAndRestartsWithoutStoppingTheStart)
 {
     const RestoreCase& c = GetParam();
-    ASSERT_TRUE(QFile::remove(work.filePath(c.missing)));
-    if (c.asFolder)
-        ASSERT_TRUE(QDir(work.path()).mkdir(c.missing));
+    const QString file = c.file;
+    const QByteArray sound = work.read(file);
+    QByteArray damaged;
+    switch (c.damage) {
+    case Damage::Removed:
+    case Damage::Folder:
+        break;
+    case Damage::Empty:
+        damaged = "";
+        break;
+    case Damage::Truncated:
+        damaged = sound.left(1000);
+        break;
+    case Damage::BadHeader:
+        damaged = QByteArray(16, 'X') + sound.mid(16);
+        break;
+    }
+    ASSERT_TRUE(QFile::remove(work.filePath(file)));
+    if (c.damage == Damage::Folder)
+        ASSERT_TRUE(QDir(work.path()).mkdir(file));
+    const bool kept = c.damage != Damage::Removed;
+    if (kept && c.damage != Damage::Folder)
+        work.write(file, damaged);
+    // A file put aside at an earlier start.
+    const QString stem = QFileInfo(file).completeBaseName();
+    const QString earlier = QString("%1.damaged-20261218-100000.db").arg(stem);
+    work.write(earlier, "earlier");
     Build();
 
     ASSERT_FALSE(answerer.texts.isEmpty());
     EXPECT_EQ(answerer.texts.first(), gLangText[c.messageRow][c.language]);
     EXPECT_EQ(MachineCommands(), c.commands);
     EXPECT_EQ(gMainWindow, window.get());
+
+    EXPECT_EQ(work.read(earlier), "earlier");
+    const QString aside = work.filePath(QString("%1.damaged-20261218-100000_2.db").arg(stem));
+    EXPECT_EQ(QFileInfo::exists(aside), kept);
+    if (kept && c.damage != Damage::Folder)
+        EXPECT_EQ(work.read(QFileInfo(aside).fileName()), damaged);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RestoreTest,
     ::testing::Values(
-        RestoreCase{"Param", "PARAM.db", false, 160, 1, {"cp -f ./paraGroup/default/PARAM.db ./", "reboot"}},
-        RestoreCase{"Record", "RECORD.db", false, 135, 1, {"cp -f RECORDNULL.db RECORD.db", "reboot"}},
-        RestoreCase{"Serials", "SN.db", true, 160, 0, {"cp -f ./paraGroup/default/SN.db ./", "reboot"}}),
+        RestoreCase{"ParamMissing", "PARAM.db", Damage::Removed, 160, 1, {"cp -f ./paraGroup/default/PARAM.db ./", "reboot"}},
+        RestoreCase{"ParamEmpty", "PARAM.db", Damage::Empty, 160, 1, {"cp -f ./paraGroup/default/PARAM.db ./", "reboot"}},
+        RestoreCase{"ParamTruncated", "PARAM.db", Damage::Truncated, 160, 1,
+                    {"cp -f ./paraGroup/default/PARAM.db ./", "reboot"}},
+        RestoreCase{"ParamBadHeader", "PARAM.db", Damage::BadHeader, 160, 1,
+                    {"cp -f ./paraGroup/default/PARAM.db ./", "reboot"}},
+        RestoreCase{"RecordMissing", "RECORD.db", Damage::Removed, 135, 1, {"cp -f RECORDNULL.db RECORD.db", "reboot"}},
+        RestoreCase{"RecordEmpty", "RECORD.db", Damage::Empty, 135, 1, {"cp -f RECORDNULL.db RECORD.db", "reboot"}},
+        RestoreCase{"SerialsMissing", "SN.db", Damage::Removed, 160, 0, {"cp -f ./paraGroup/default/SN.db ./", "reboot"}},
+        RestoreCase{"SerialsFolder", "SN.db", Damage::Folder, 160, 0, {"cp -f ./paraGroup/default/SN.db ./", "reboot"}},
+        RestoreCase{"SerialsBadHeader", "SN.db", Damage::BadHeader, 160, 0,
+                    {"cp -f ./paraGroup/default/SN.db ./", "reboot"}},
+        RestoreCase{"SerialsTruncated", "SN.db", Damage::Truncated, 160, 0,
+                    {"cp -f ./paraGroup/default/SN.db ./", "reboot"}}),
     [](const ::testing::TestParamInfo<RestoreCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, AReadableParameterFileWithoutRoisStartsWithoutARestore)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "param");
+        db.setDatabaseName(work.filePath("PARAM.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (int c = 0; c < 8; ++c)
+            ASSERT_TRUE(q.exec(QString("DELETE FROM cammer%1").arg(c)));
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("param");
+    Build();
+    EXPECT_FALSE(answerer.texts.contains(gLangText[160][1]));
+    EXPECT_TRUE(MachineCommands().isEmpty()) << MachineCommands().join('\n').toStdString();
+    EXPECT_TRUE(QDir(work.path()).entryList({"*.damaged-*"}).isEmpty());
+}
 
 // Notes whether any core database was open when the update ran.
 class UpdateRunner : public RecordingCommandRunner {
