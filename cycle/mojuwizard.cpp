@@ -426,8 +426,13 @@ void MoJuWizard::MakeFoldersAndTimers()
         gResStatistics->CheckDayChange();
     }
 
+    // The clamp has been held since the board link started. The board's
+    // inputs are not known yet: a mould already open must not see it freed
+    // before the cycle it begins holds it (the input loop ends the hold).
+    const bool earlyClampHold = gSystemParam->cutClampAfterMoldOk != 0 && gSystemParam->clampPulse > 0;
+    startUpClampHold = !earlyClampHold && CycleStartHoldsClamp();
     StartDetect();
-    if (gSystemParam->cutClampAfterMoldOk != 0 && gSystemParam->clampPulse > 0)
+    if (earlyClampHold)
         HoldClamp();
 
     shownStep = 0;

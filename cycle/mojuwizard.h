@@ -148,6 +148,10 @@ public:
     bool ngOutputHit[4] = {};
     bool inCheckShown = false;
     int lastCycleStart = 0;
+    // Start-up: the clamp stays held until the board's inputs are known, and
+    // into the first cycle when its start input is already active then.
+    bool startUpClampHold = false;
+    int startUpTicks = 0;
     // Result display of the cycle: the step whose result is shown and the
     // step count the cycle was set up for.
     int shownStep = 0;
@@ -265,6 +269,8 @@ private:
     void InputLoop();
     // `forced`: the chained input this tick consumes, -1 none.
     bool StartsCycle(int input, int forced) const;
+    bool CycleStartHoldsClamp() const;
+    void EndStartUpClampHold();
     void CycleStart(int input);
     void RestartMouldGroup();
     // True when the input loop is to end.

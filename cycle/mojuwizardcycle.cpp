@@ -42,6 +42,9 @@ namespace {
 constexpr int kTickMs = 3;
 constexpr int kLostCameraTickMs = 500;
 constexpr int kWhiteBalanceTick = 50;
+// Ticks of the input loop (3 ms or more each) before the start-up clamp
+// hold trusts an inactive cycle-start input: the board reports every 5 ms.
+constexpr int kStartUpHoldTicks = 50;
 
 bool TwoMoulds(int type)
 {
@@ -368,7 +371,28 @@ void MoJuWizard::InputLoop()
         if (StepLoop(i))
             break;
     }
+    if (startUpClampHold && ++startUpTicks >= kStartUpHoldTicks) {
+        bool startInputActive = false;
+        for (int i : {0, 3})
+            startInputActive = startInputActive || (StartsCycle(i, -1) && gIoController->GetBit(0, i) == 1);
+        if (!startInputActive)
+            EndStartUpClampHold();
+    }
     update();
+}
+
+bool MoJuWizard::CycleStartHoldsClamp() const
+{
+    const SystemParam& p = *gSystemParam;
+    return !p.okNgPulse && p.machineType != 4 && !p.preCut && !p.cutClampOnMoldAlarm;
+}
+
+void MoJuWizard::EndStartUpClampHold()
+{
+    // The clamp goes back to what the start of detection left it.
+    if (startUpClampHold)
+        SetOutput(0, 0);
+    startUpClampHold = false;
 }
 
 void MoJuWizard::RestartMouldGroup()
@@ -449,6 +473,9 @@ bool MoJuWizard::StepLoop(int input)
 void MoJuWizard::CycleStart(int input)
 {
     const SystemParam& p = *gSystemParam;
+    // From here the cycle holds the clamp, or leaves it free.
+    if (startUpClampHold)
+        EndStartUpClampHold();
     const int now = TenthsOfSecondNow();
     cycleTime = now - lastCycleStart;
     lastCycleStart = now;
@@ -482,7 +509,7 @@ void MoJuWizard::CycleStart(int input)
     }
 
     if (!p.okNgPulse && p.machineType != 4) {
-        if (!p.preCut && !p.cutClampOnMoldAlarm)
+        if (CycleStartHoldsClamp())
             SetOutput(0, 1);
         if (pendingCameras[0] != 0) {
             if (p.ejectorPulseOnNg || p.cutEjectorOnProdAlarm) {
@@ -646,6 +673,8 @@ void MoJuWizard::StartDetect()
     gIoController->ResetOutputs();
     if (gSystemParam->cutEjectorOnClamp)
         gIoController->SetOutput(1, 1);
+    if (startUpClampHold)
+        gIoController->SetOutput(0, 1);
     gIoController->SendOutputs();
     displayState = 0;
     for (int& left : reCheckLeft)
@@ -660,6 +689,8 @@ void MoJuWizard::StartDetect()
 void MoJuWizard::SetStopDetect()
 {
     const SystemParam& p = *gSystemParam;
+    // A stop or an alarm decides the clamp from now on.
+    startUpClampHold = false;
     if (p.machineType == 0 || p.machineType == 3)
         pendingCameras[currentStep != 0 ? 1 : 0] = 0;
     else if (TwoMoulds(p.machineType))

@@ -805,6 +805,32 @@ TEST_F(MainWindowTest, AnEdgeOnTheBoardHoldsTheClampUntilTheMouldStepPasses)
     EXPECT_TRUE(waitFor([&] { return (board.DrivenOutputs() & 1) == 0; }));
 }
 
+// A restart with the mould open and a part in it: the clamp, held since the
+// board link started, is never freed before the check of that cycle.
+TEST_F(MainWindowTest, StartingWithTheMouldOpenKeepsTheClampHeldIntoThatCycle)
+{
+    IoBoardSimulator board;
+    ASSERT_TRUE(board.IsOpen());
+    board.SetInput(0, true);
+    SetIOSerialPortPathForTest(board.DevicePath());
+    MoJuWizard::SetVerdictForTest([](int, int) { return false; });
+    Build();
+
+    QDeadlineTimer deadline(10000);
+    while (window->displayState != 2 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_EQ(window->displayState, 2) << "the cycle begun by the open mould raised its alarm";
+    bool held = false;
+    for (const IoBoardSimulator::Command& c : board.Commands()) {
+        if (c.command != 1)
+            continue;
+        held = held || (c.value & 1);
+        EXPECT_TRUE(!held || (c.value & 1)) << "clamp freed by outputs " << c.value;
+    }
+    EXPECT_TRUE(held);
+    EXPECT_EQ(board.DrivenOutputs() & 1, 1);
+}
+
 }  // namespace
 
 namespace {
