@@ -835,21 +835,36 @@ TEST_F(MainWindowTest, StartingWithTheMouldOpenKeepsTheClampHeldIntoThatCycle)
 
 namespace {
 
-TEST_F(MainWindowTest, TheTickTakesEveryCamerasNewFramesAndCountsThem)
+// Frames are taken by the view's camera index: with the first camera
+// failing, slot 0 shows camera 1 and slot 1 camera 2.
+class FrameTakingTest : public MainWindowTest, public ::testing::WithParamInterface<std::vector<bool>> {};
+
+TEST_P(FrameTakingTest, TheTickTakesEveryCamerasNewFramesAndCountsThem)
 {
-    AddCamera(true, "");
-    AddCamera(true, "");
+    const std::vector<bool>& opens = GetParam();
+    for (bool camera : opens)
+        AddCamera(camera, "");
     Build();
+    ASSERT_EQ(gCameraCount, 2);
+    ASSERT_EQ(ViewIndices(), opens[0] ? (std::vector<int>{0, 1}) : (std::vector<int>{1, 2}));
     QDeadlineTimer deadline(3000);
     while ((window->framesTaken[0] < 3 || window->framesTaken[1] < 3) && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_GE(window->framesTaken[0], 3);
     EXPECT_GE(window->framesTaken[1], 3);
     // The frame taken is the camera's picture, not an empty buffer.
-    CammerWidget* view = window->View(0);
-    const cv::Mat taken(view->imageHeight, view->imageWidth, CV_8UC1, view->grabBuffer);
-    EXPECT_GT(cv::countNonZero(taken), 0);
-    EXPECT_EQ(view->meanGray, static_cast<int>(cv::mean(taken)[0]));
+    for (int slot = 0; slot < 2; ++slot) {
+        CammerWidget* view = window->View(slot);
+        const cv::Mat taken(view->imageHeight, view->imageWidth, CV_8UC1, view->grabBuffer);
+        EXPECT_GT(cv::countNonZero(taken), 0) << slot;
+        EXPECT_EQ(view->meanGray, static_cast<int>(cv::mean(taken)[0])) << slot;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cameras, FrameTakingTest,
+                         ::testing::Values(std::vector<bool>{true, true}, std::vector<bool>{false, true, true}),
+                         [](const ::testing::TestParamInfo<std::vector<bool>>& info) {
+                             return info.param[0] ? std::string("AllOpen") : std::string("FirstFails");
+                         });
 
 }  // namespace
