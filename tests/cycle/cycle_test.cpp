@@ -527,6 +527,26 @@ TEST_F(CycleTest, TwoReChecksThenOneAlarmForThreeMouldNgs)
     }
 }
 
+TEST_F(CycleTest, APassingReCheckEndsTheReChecksWithTheClampFree)
+{
+    p->reCheckCount = 2;
+    Plan();
+    NgOn(1);
+    Edge(0);
+    ASSERT_EQ(runs[1], 1);
+    ASSERT_EQ(window->reCheckPending, 1);
+    NgOn(1, false);  // the part has fallen out
+    Tick();
+    EXPECT_EQ(runs[1], 2);
+    EXPECT_EQ(window->reCheckPending, 0);
+    EXPECT_EQ(Out(0), 0);
+    for (int t = 0; t < 3; ++t)
+        Tick();
+    EXPECT_EQ(runs[1], 2) << "a re-check after the pass holds and releases the clamp again";
+    EXPECT_EQ(Out(0), 0);
+    EXPECT_NE(window->displayState, 2);
+}
+
 TEST_F(CycleTest, AnAutomaticReCheckWaitsForAFrameTakenAfterTheNg)
 {
     p->reCheckCount = 1;
