@@ -692,6 +692,50 @@ TEST_F(CycleTest, TheResultsWithAPictureAreCountedByCameraAndStep)
     }
 }
 
+// Pulse and release lengths are set in tenths of a second.
+TEST_F(CycleTest, PulsesAndTimedReleasesLastTheirSettingInTenths)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SystemParam&)> settings;
+        int ngStep;  // -1 all OK
+        std::function<QTimer*()> timer;
+        int ms;
+    };
+    const Case cases[] = {
+        {"result pulse", [](SystemParam& s) { s.okNgPulse = 1; }, 0, [&] { return window->clampPulseTimer; }, 700},
+        {"clamp release after the mould OK", [](SystemParam& s) { s.cutClampAfterMoldOk = 1; }, -1,
+         [&] { return window->clampPulseTimer; }, 700},
+        {"ejector release after the product OK", [](SystemParam& s) { s.cutEjectorAfterProdOk = 1; }, -1,
+         [&] { return window->ejectorPulseTimer; }, 400},
+        {"ejector pulse of a product NG", [](SystemParam& s) { s.ejectorPulseOnNg = 1; }, 0,
+         [&] { return window->ngPulseTimer; }, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        p->okNgPulse = p->cutClampAfterMoldOk = p->cutEjectorAfterProdOk = p->ejectorPulseOnNg = 0;
+        p->clampPulse = 7;
+        p->ejectorPulse = 4;
+        c.settings(*p);
+        Plan();
+        window->StartDetect();
+        verdicts.clear();
+        runs.clear();
+        if (c.ngStep >= 0)
+            NgOn(c.ngStep);
+        for (QTimer* timer : {window->clampPulseTimer, window->ejectorPulseTimer, window->ngPulseTimer})
+            timer->stop();
+        Edge(0);  // both steps run at once
+        ASSERT_EQ(runs[1], 1);
+        EXPECT_TRUE(c.timer()->isActive());
+        EXPECT_EQ(c.timer()->interval(), c.ms);
+        SetInput(0, false);
+        Tick();
+        window->TimerShow();
+        window->TimerShow();
+    }
+}
+
 TEST_F(CycleTest, PulseEndsFollowTheRunState)
 {
     window->SetOutput(0, 0);
