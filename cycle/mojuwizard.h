@@ -4,8 +4,6 @@
 #include "detectjob.h"
 #include "mainwindowbase.h"
 
-#include <QElapsedTimer>
-
 #include <QDate>
 #include <QDir>
 #include <QSqlDatabase>
@@ -164,9 +162,10 @@ public:
     DetectOutcome detectOutcomes[8];
     // Cameras that delivered a frame in this tick.
     bool newFrame[8] = {};
-    // An automatic re-check waits for frames taken after the NG one.
+    // An automatic re-check waits for frames taken after the NG one, from
+    // this time on (ms since the epoch of the program's clock; -1 never).
     int reCheckFramesBefore[8] = {};
-    QElapsedTimer reCheckWait;
+    qint64 reCheckArmedMs = -1;
 
     bool saveOriginalImage = false;
     // Display pixels per image pixel of the current view cell.

@@ -197,7 +197,7 @@ void MoJuWizard::AutomaticReCheck()
 
 void MoJuWizard::ArmReCheckFrames()
 {
-    reCheckWait.start();
+    reCheckArmedMs = Now().toMSecsSinceEpoch();
     for (int c = 0; c < 8; ++c)
         reCheckFramesBefore[c] = framesTaken[c];
 }
@@ -216,7 +216,11 @@ bool MoJuWizard::ReCheckFramesReady() const
             allNew = false;
     }
     waitMs = std::min(waitMs, 500);
-    return allNew || !reCheckWait.isValid() || reCheckWait.elapsed() >= waitMs;
+    if (allNew || reCheckArmedMs < 0)
+        return true;
+    // A clock set back ends the wait too.
+    const qint64 waitedMs = Now().toMSecsSinceEpoch() - reCheckArmedMs;
+    return waitedMs < 0 || waitedMs >= waitMs;
 }
 
 void MoJuWizard::DoorWatch()

@@ -562,6 +562,24 @@ TEST_F(CycleTest, AnAutomaticReCheckWaitsForAFrameTakenAfterTheNg)
     EXPECT_EQ(runs[1], 2);
 }
 
+// A camera at one frame a second would make the re-check wait a second for
+// a newer frame; it waits 500 ms at most, on the program's clock.
+TEST_F(CycleTest, TheWaitOfAnAutomaticReCheckForANewerFrameEndsAfter500Ms)
+{
+    p->reCheckCount = 1;
+    Plan();
+    NgOn(1);
+    window->cameraFps[0] = 1;
+    Edge(0);
+    ASSERT_EQ(window->reCheckPending, 1);
+    now = now.addMSecs(400);
+    Tick();
+    EXPECT_EQ(runs[1], 1) << "re-checked before 500 ms without a newer frame";
+    now = now.addMSecs(100);
+    Tick();
+    EXPECT_EQ(runs[1], 2);
+}
+
 TEST_F(CycleTest, TheSafetyDoorWithdrawsTheAlarmAndItsClosingReChecks)
 {
     SetInput(1, true);  // the door is closed
