@@ -63,6 +63,22 @@ protected:
         p->BuildStepPlan();
         window->manualTrigStep = gDetectStepCount;
     }
+    // The multi-detection type with three steps on IO rows 0, 1 and 2, the
+    // rows triggered by the input terminals `rowTerminals` (entries of
+    // rowTrigIn); returns the steps' trigger inputs.
+    std::vector<int> PlanThreeDetections(std::initializer_list<int> rowTerminals)
+    {
+        p->machineType = 4;
+        p->detectNum = 3;
+        p->prodDetectEnabled = 1;
+        for (int s = 0; s < 8; ++s)
+            p->stepIoRow[s] = s < 3 ? s : -1;
+        int row = 0;
+        for (int terminal : rowTerminals)
+            p->rowTrigIn[row++] = terminal;
+        Plan();
+        return std::vector<int>(p->stepTrigInput, p->stepTrigInput + gDetectStepCount);
+    }
     void SetInput(int i, bool on)
     {
         QMutexLocker lock(gIoMutex);
@@ -112,17 +128,7 @@ protected:
 TEST_F(CycleTest, TheMultiDetectionSequenceIgnoresAnInputOutOfOrder)
 {
     // Three steps triggered by inputs 0, 2 and 3 (terminals 1, 3 and 4).
-    p->machineType = 4;
-    p->detectNum = 3;
-    p->prodDetectEnabled = 1;
-    for (int s = 0; s < 8; ++s)
-        p->stepIoRow[s] = s < 3 ? s : -1;
-    p->rowTrigIn[0] = 0;
-    p->rowTrigIn[1] = 1;
-    p->rowTrigIn[2] = 2;
-    Plan();
-    ASSERT_EQ(gDetectStepCount, 3);
-    ASSERT_EQ(std::vector<int>(p->stepTrigInput, p->stepTrigInput + 3), (std::vector<int>{0, 2, 3}));
+    ASSERT_EQ(PlanThreeDetections({0, 1, 2}), (std::vector<int>{0, 2, 3}));
     window->currentStep = window->multiStep = 2;
 
     struct Edge {
@@ -148,18 +154,9 @@ TEST_F(CycleTest, TheMultiDetectionSequenceIgnoresAnInputOutOfOrder)
 // step 2 in the next tick without a new edge, in every cycle.
 TEST_F(CycleTest, AMultiDetectionStepWithoutDelayChainsIntoTheNextStepOnTheSameInput)
 {
-    p->machineType = 4;
-    p->detectNum = 3;
-    p->prodDetectEnabled = 1;
-    for (int s = 0; s < 8; ++s)
-        p->stepIoRow[s] = s < 3 ? s : -1;
-    p->rowTrigIn[0] = 0;
-    p->rowTrigIn[1] = 1;
-    p->rowTrigIn[2] = 1;
     for (int& mode : p->rowCutMode)
         mode = 0;  // "Cut All": a row's start holds the interlocks of the steps from it on
-    Plan();
-    ASSERT_EQ(std::vector<int>(p->stepTrigInput, p->stepTrigInput + 3), (std::vector<int>{0, 2, 2}));
+    ASSERT_EQ(PlanThreeDetections({0, 1, 1}), (std::vector<int>{0, 2, 2}));
     window->currentStep = window->multiStep = 2;
 
     for (int cycle = 1; cycle <= 2; ++cycle) {
@@ -181,18 +178,9 @@ TEST_F(CycleTest, AMultiDetectionStepWithoutDelayChainsIntoTheNextStepOnTheSameI
 // it does not.
 TEST_F(CycleTest, AnEjectorPulseChainsIntoTheNextStepOnlyWhenTheStepWasNotTriggeredByHand)
 {
-    p->machineType = 4;
-    p->detectNum = 3;
-    p->prodDetectEnabled = 1;
     p->ejectorPulseOnNg = 1;
     p->ejectorPulse = 5;
-    for (int s = 0; s < 8; ++s)
-        p->stepIoRow[s] = s < 3 ? s : -1;
-    p->rowTrigIn[0] = 0;
-    p->rowTrigIn[1] = 0;
-    p->rowTrigIn[2] = 1;
-    Plan();
-    ASSERT_EQ(std::vector<int>(p->stepTrigInput, p->stepTrigInput + 3), (std::vector<int>{0, 0, 2}));
+    ASSERT_EQ(PlanThreeDetections({0, 0, 1}), (std::vector<int>{0, 0, 2}));
     NgOn(0);
 
     for (bool byHand : {false, true}) {
