@@ -677,6 +677,7 @@ void MoJuWizard::StartDetect()
     gIoController->ResetOutputs();
     if (gSystemParam->cutEjectorOnClamp)
         gIoController->SetOutput(1, 1);
+    // At start-up the clamp stays held until the input loop ends the hold.
     if (startUpClampHold)
         gIoController->SetOutput(0, 1);
     gIoController->SendOutputs();
