@@ -334,8 +334,11 @@ void MoJuWizard::MakeCameraViews(int entriesFound)
         }
         gCamTypeCounts.append(new CameraTypeCount{CamNone, gCamEntries.size()});
         gNoCameraDemoMode = 1;
-        for (int k = 0; k < 2; ++k)
+        for (int k = 0; k < 2; ++k) {
             AddCameraView(k, *gCamEntries[firstDemo + k]);
+            // The first screen shows the empty mould, not a black frame.
+            ShowDemoPicture(k, 0);
+        }
         gChooseBox->setText(LangText(134));
         if (gChooseBox->exec() == QDialog::Accepted)
             SaveCameraSerialNumbers(true);

@@ -91,6 +91,10 @@ public:
     // Re-runs the current step for an automatic re-check.
     void ReCheck();
     void SlotManualTrig(int step);
+    // Copies picture `index` of the demo pictures shipped for demo camera
+    // `camera` into that view's frame; false when the picture is missing or
+    // not of the view's frame size.
+    bool ShowDemoPicture(int camera, int index);
     // Runs `step` on every camera, or on those in `cameraSlots`: what the GUI
     // thread must do before and after in camera order, the pixel work of
     // all of them at once.

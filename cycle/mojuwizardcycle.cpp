@@ -779,20 +779,25 @@ void MoJuWizard::SlotManualTrig(int step)
     if (!gNoCameraDemoMode)
         return;
     const bool alone = showCamera < gCameraCount;
-    const int camera = alone ? showCamera : 0;
-    const int folder = alone ? 10 * showCamera + 15 : 15;
-    const QImage picture(QStringLiteral("cammer%1/template%2.bmp").arg(folder).arg(gDemoImageIndex));
-    CammerWidget* view = View(camera);
-    if (view && !picture.isNull() && picture.width() == view->imageWidth && picture.height() == view->imageHeight
-        && view->grabBuffer) {
-        const bool colour = view->frameBytes >= 4 * view->pixelCount;
-        const QImage frame = picture.convertToFormat(colour ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
-        const int rowBytes = colour ? 4 * view->imageWidth : view->imageWidth;
-        for (int y = 0; y < view->imageHeight; ++y)
-            std::memcpy(view->grabBuffer + static_cast<size_t>(y) * rowBytes, frame.constScanLine(y),
-                        static_cast<size_t>(rowBytes));
-    }
+    ShowDemoPicture(alone ? showCamera : 0, gDemoImageIndex);
     gDemoImageIndex = gDemoImageIndex >= 14 ? 0 : gDemoImageIndex + 1;
+}
+
+bool MoJuWizard::ShowDemoPicture(int camera, int index)
+{
+    // The pictures of demo camera c lie in "cammer<10c+15>".
+    const QImage picture(QStringLiteral("cammer%1/template%2.bmp").arg(10 * camera + 15).arg(index));
+    CammerWidget* view = View(camera);
+    if (!view || picture.isNull() || picture.width() != view->imageWidth || picture.height() != view->imageHeight
+        || !view->grabBuffer)
+        return false;
+    const bool colour = view->frameBytes >= 4 * view->pixelCount;
+    const QImage frame = picture.convertToFormat(colour ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
+    const int rowBytes = colour ? 4 * view->imageWidth : view->imageWidth;
+    for (int y = 0; y < view->imageHeight; ++y)
+        std::memcpy(view->grabBuffer + static_cast<size_t>(y) * rowBytes, frame.constScanLine(y),
+                    static_cast<size_t>(rowBytes));
+    return true;
 }
 
 void MoJuWizard::SlotManualTrig0()

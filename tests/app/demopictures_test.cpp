@@ -48,6 +48,30 @@ protected:
     }
 };
 
+bool FrameIs(const CammerWidget* view, const QImage& picture)
+{
+    for (int y = 0; y < picture.height(); ++y)
+        if (std::memcmp(view->grabBuffer + size_t(y) * size_t(view->imageWidth), picture.constScanLine(y),
+                        size_t(view->imageWidth)) != 0)
+            return false;
+    return true;
+}
+
+// Before any trigger, each demo view already holds the first picture of its
+// camera: the first screen shows the mould, not two black views.
+TEST_F(DemoPicturesTest, TheDemoViewsStartWithTheFirstPictureOfTheirCamera)
+{
+    ASSERT_EQ(gNoCameraDemoMode, 1);
+    for (int camera = 0; camera < 2; ++camera) {
+        SCOPED_TRACE(camera);
+        const CammerWidget* view = window->View(camera);
+        ASSERT_TRUE(view);
+        const QImage first = ShippedPicture(work, camera, 0);
+        ASSERT_EQ(first.size(), QSize(view->imageWidth, view->imageHeight));
+        EXPECT_TRUE(FrameIs(view, first));
+    }
+}
+
 // Every manual trigger puts the next shipped picture into a view's frame,
 // from picture 0 to 14 and round again: the first camera's with all views
 // shown or the first one alone, the second camera's with it alone.
@@ -74,11 +98,7 @@ TEST_F(DemoPicturesTest, ManualTriggersBringTheShippedPicturesInTurn)
             ASSERT_EQ(picture.height(), view->imageHeight) << index;
 
             window->SlotManualTrig1();
-            bool same = true;
-            for (int y = 0; y < picture.height() && same; ++y)
-                same = std::memcmp(view->grabBuffer + size_t(y) * size_t(view->imageWidth), picture.constScanLine(y),
-                                   size_t(view->imageWidth)) == 0;
-            EXPECT_TRUE(same) << "trigger " << trigger << " did not bring picture " << index;
+            EXPECT_TRUE(FrameIs(view, picture)) << "trigger " << trigger << " did not bring picture " << index;
         }
     }
     window->manualTrigStep = gDetectStepCount;
