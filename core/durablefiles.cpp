@@ -1,8 +1,14 @@
 #include "durablefiles.h"
 
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+bool IsDayText(const QString& text)
+{
+    return text.size() == 10 && QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid();
+}
 
 bool WriteWholeFile(const QString& path, const QByteArray& bytes)
 {

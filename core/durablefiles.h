@@ -8,6 +8,9 @@
 // working databases ("RECORD.db", "ResStatistics.db", ...) with one file per
 // finished day, and the fresh working files made from their templates.
 
+// A day as the archives name it: "yyyy-MM-dd", and a real date.
+bool IsDayText(const QString& text);
+
 // Writes the whole file or, on failure, leaves the old one as it was
 // (written beside it, then renamed). Returns whether it was written.
 bool WriteWholeFile(const QString& path, const QByteArray& bytes);

@@ -467,7 +467,9 @@ void MoJuWizard::MakeFoldersAndTimers()
     if (!gTemperatureChartWidget) {
         gTemperatureChartWidget = new TemperatureChartWidget(nullptr);
         gTemperatureChartWidget->hide();
-        AdoptDialog(gTemperatureChartWidget, this);
+        // A child, not a window of its own: it covers the views, and the
+        // panel has no window manager to place a window.
+        gTemperatureChartWidget->setParent(this);
     }
 }
 

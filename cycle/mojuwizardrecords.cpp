@@ -28,12 +28,6 @@ constexpr long long kMaxCount = 100000000;
 
 std::function<QDateTime()> gClockForTest;
 
-// A record day as written in "time.txt"; anything else is no day at all.
-bool IsDayText(const QString& text)
-{
-    return text.size() == 10 && QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid();
-}
-
 }  // namespace
 
 void MoJuWizard::SetClockForTest(std::function<QDateTime()> now)

@@ -14,6 +14,7 @@
 #include "resstatistics.h"
 #include "statisticswidget.h"
 #include "systemparam.h"
+#include "temperaturechartwidget.h"
 #include "uilayout.h"
 #include "visionlib.h"
 #include "wizardparawidget.h"
@@ -30,6 +31,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -770,6 +772,21 @@ TEST_F(MainWindowTest, TheStatisticsButtonOpensTheScreenOverTheWindowAndReturnLe
     EXPECT_FALSE(gStatisticsWidget->isVisible());
     window.reset();
     EXPECT_EQ(gStatisticsWidget, nullptr);
+}
+
+TEST_F(MainWindowTest, TheTemperatureChartScreenOpensInsideTheWindowAndExitLeadsBack)
+{
+    Build();
+    window->show();
+    TemperatureChartWidget* screen = gTemperatureChartWidget;
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->parentWidget(), window.get());
+    EXPECT_FALSE(screen->isWindow());
+    EXPECT_FALSE(screen->isVisible());
+    screen->show();
+    EXPECT_EQ(screen->geometry(), window->rect());
+    QTest::mouseClick(screen->exitButton, Qt::LeftButton);
+    EXPECT_FALSE(screen->isVisible());
 }
 
 TEST_F(MainWindowTest, ADestroyedKeypadIsMadeAgainEveryTime)

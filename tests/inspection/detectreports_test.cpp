@@ -4,6 +4,7 @@
 #include "detectfixture.h"
 #include "mainwindowbase.h"
 #include "network.h"
+#include "tablerows.h"
 #include "tempworkdir.h"
 #include "temperaturechartdata.h"
 #include "temperaturechartwidget.h"
@@ -13,7 +14,6 @@
 
 #include <QFile>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
 
@@ -64,21 +64,7 @@ protected:
         engine->Detect(kStep);
     }
 
-    std::vector<QSqlRecord> Rows(const QString& table)
-    {
-        std::vector<QSqlRecord> rows;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "check");
-            db.setDatabaseName("TemperatureData.db");
-            EXPECT_TRUE(db.open());
-            QSqlQuery q(db);
-            q.exec(QString("select * from %1").arg(table));
-            while (q.next())
-                rows.push_back(q.record());
-        }
-        QSqlDatabase::removeDatabase("check");
-        return rows;
-    }
+    std::vector<QSqlRecord> Rows(const QString& table) { return TableRows("TemperatureData.db", table); }
 
     TempWorkDir work{TempWorkDir::CopyOfWorkingFolder};
     EngineSettings settings;
@@ -97,10 +83,11 @@ TEST_F(DetectReportsTest, NetworkCameraSamplesGoToHistoryAndRunErrorToOperationR
 
     ASSERT_NE(gTemperatureChartData, nullptr);
     ASSERT_NE(gTemperatureChartWidget, nullptr);
-    ASSERT_EQ(gTemperatureChartData->GetPoints(2, "D1_T0").size(), 1);
-    EXPECT_DOUBLE_EQ(gTemperatureChartData->GetPoints(2, "D1_T0")[0].y(), 25.5);
-    EXPECT_EQ(gTemperatureChartData->GetPoints(2, "D1_T2").size(), 1);
-    EXPECT_TRUE(gTemperatureChartData->GetPoints(2, "D1_T3").isEmpty());
+    const TemperatureCurves& curves = gTemperatureChartData->livePoints.at(2);
+    ASSERT_EQ(curves.value("D1_T0").size(), 1);
+    EXPECT_DOUBLE_EQ(curves.value("D1_T0")[0].y(), 25.5);
+    EXPECT_EQ(curves.value("D1_T2").size(), 1);
+    EXPECT_TRUE(curves.value("D1_T3").isEmpty());
 
     const std::vector<QSqlRecord> rows = Rows("camera3");
     ASSERT_EQ(rows.size(), 1u);
