@@ -3,6 +3,7 @@
 #include "cameraglobals.h"
 #include "commandrunner.h"
 #include "mainwindowbase.h"
+#include "videothread.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -171,6 +172,9 @@ CLS_NETMN::CLS_NETMN()
 
 CLS_NETMN::~CLS_NETMN()
 {
+    StartVideo(false);
+    for (const QPointer<VideoThread>& thread : qAsConst(endingVideoThreads))
+        delete thread.data();
     reactor->Stop();
 }
 
@@ -215,6 +219,8 @@ void CLS_NETMN::RestartService()
     reactor->Restart(true);
     if (videoOn)
         RestartVideo();
+    else
+        StopVideo();
     supervisionTimer->start(1000);
 }
 

@@ -3,6 +3,7 @@
 #include "cls_netmn_reactor.h"
 #include "roiresultrecord.h"
 #include "scformdata_net.h"
+#include "videomem.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -10,6 +11,8 @@
 #include <QMap>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
+#include <QSharedPointer>
 #include <QString>
 #include <QVariant>
 
@@ -17,18 +20,21 @@
 #include <functional>
 
 class QTimer;
+class VideoThread;
 
 // The client of the local networking program. One instance, made by main
 // at start-up and never deleted. It reads its switches from
 // "cnt_net/config.json", starts, supervises and stops the networking
 // program, keeps the link alive with a heartbeat every third second, turns
 // the heartbeat answers into a link state, sets the clock from the
-// monitoring server once at start, and sends the cycle's event reports.
+// monitoring server once at start, sends the cycle's event reports, and
+// offers the screen as video through shared memory.
 class CLS_NETMN : public QObject {
     Q_OBJECT
 public:
     CLS_NETMN();
-    // Stops the link (the program never deletes its client; tests do).
+    // Stops the link and the video thread, waiting for it to end (the
+    // program never deletes its client; tests do).
     ~CLS_NETMN() override;
 
     // 1 when reports can be sent; -1 networking off, -2 not connected or
@@ -42,10 +48,28 @@ public:
     void SetWorkFlags(bool netFunctionOn, bool videoOn);
 
     // With networking on: stops any running networking program and video
-    // service, starts the networking program, restarts the link and arms
-    // the 1 s supervision. With networking off: stops both programs, the
-    // supervision and the link.
+    // service, starts the networking program, restarts the link, makes the
+    // video memory again, starts the video thread and announces the memory
+    // (with video on), and arms the 1 s supervision. With networking off:
+    // stops both programs, the supervision, the link and the video thread,
+    // and removes the video memory. Networking on with video off also
+    // stops the video thread and removes the memory of an earlier start.
     void RestartService();
+
+    // --- Screen video (GUI thread). ---
+    // Empties the table and makes `camera`'s entry: a segment of
+    // width * height * 3 / 2 bytes and its semaphore, set to 1 (free).
+    void CreateVideoMemory(int camera, int width, int height);
+    // Removes every entry's segment and semaphore that were made, with
+    // "ipcrm -m" and "ipcrm -s", in ascending source id, and empties the table: the
+    // identifiers may be given to other programs' objects from then on.
+    void ReleaseVideoMemory();
+    // Stops and drops the video thread, if any; with `on` a new one over a
+    // copy of the table then publishes it.
+    void StartVideo(bool on);
+    // "/inline/bymain/offervideomem": every entry's ids, frame size and
+    // rate. Sent whatever the link state; the link drops it unconnected.
+    void SendOfferVideoMem();
 
     // One heartbeat: camera count, device state and the video switch.
     void SendHeartbeat();
@@ -92,6 +116,11 @@ public:
     // Drives the supervision; started by RestartService with networking on.
     QTimer* supervisionTimer = nullptr;
 
+    // The screen video's memory, by source id (only 0, the screen, is made).
+    VideoMemoryTable videoMemory;
+    // Fills the video memory; null while there is no video.
+    QSharedPointer<VideoThread> videoThread;
+
     // Test-only: where the alarm identifier is read from.
     void SetUuidPathForTest(const QString& path) { uuidPath_ = path; }
 
@@ -107,12 +136,12 @@ private:
     // One message in the shared form: the body as an indented JSON document
     // with its keys in ascending order.
     void SendMessage(const QString& path, const QJsonObject& body);
-    // The screen video's share of a restart and of a stop, and its
-    // announcement to the networking program. There is no screen video in
-    // this build, so they do nothing.
-    void RestartVideo() {}
-    void StopVideo() {}
-    void SendOfferVideoMem() {}
+    // The screen video's share of a restart with video on, and of a stop.
+    void RestartVideo();
+    void StopVideo();
+    // Drops a stopped video thread: at once when it has ended, otherwise
+    // once it has.
+    void DropVideoThread(VideoThread* thread);
 
     QMap<QString, std::function<void(const QString&)>> handlers;
     std::atomic<bool> netFunctionOn{false};
@@ -128,6 +157,9 @@ private:
     bool alarmStartUnsent = false;
 
     QString uuidPath_ = QStringLiteral("/proc/sys/kernel/random/uuid");
+
+    // Stopped video threads that had not ended within their 100 ms.
+    QList<QPointer<VideoThread>> endingVideoThreads;
 };
 
 // The one networking client; whoever finds it null makes it.

@@ -44,9 +44,11 @@ protected:
     void TearDown() override
     {
         client.reset();
-        gNetReactor->Stop();
-        gNetReactor->SetPortForTest(10431);
-        gNetReactor->SetClockForTest(nullptr);
+        // A fresh link for every test: requests still pending from an
+        // earlier test, stamped by the same test clock, would take the
+        // answers meant for this one.
+        delete gNetReactor;
+        gNetReactor = nullptr;
         gMainWindowBase = nullptr;
     }
 

@@ -44,8 +44,11 @@ TEST_F(NetClientTest, ConfigValuesAreReadAgainOnEveryCall)
 
 TEST_F(NetClientTest, WithNetworkingOnOnlyTheNetworkingProgramIsStartedDetachedFromTheApplicationDirectory)
 {
+    // Without a screen (no GUI application here) no video memory is made:
+    // this test touches no IPC object of the machine.
     MakeClient(R"({"device_worknetfunc": true, "device_workvideo": true})");
     client->RestartService();
+    EXPECT_TRUE(client->videoMemory.isEmpty());
     const QString appDir = QCoreApplication::applicationDirPath();
     // The video service is only ever stopped.
     EXPECT_EQ(runner.commands, QStringList({"killall -9 pynet_monitor", "killall -9 hls_avmn",
