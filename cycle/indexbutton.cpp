@@ -3,6 +3,7 @@
 #include "colorbutton.h"
 #include "combobox.h"
 #include "fontnames.h"
+#include "iostatuswidget.h"
 #include "langtext.h"
 #include "systemparam.h"
 #include "temperaturechartwidget.h"
@@ -49,9 +50,10 @@ IndexButton::IndexButton(QWidget* parent) : QWidget(parent)
 
     // The column is laid out for a screen 1080 pixels high. On a lower one
     // every row gets the same smaller height, so that the last one, the
-    // temperature chart, stays on the screen.
+    // temperature chart, ends above the status bar's texts.
     const int rows = (gStatisticsOn ? 7 : 6) + 3;
-    const int pitch = std::max(kMinimumPitch, std::min(kPitch, (gShowH - logoHeight) / rows));
+    const int floor = std::min(gShowH, IOStatusWidget::TextTop());
+    const int pitch = std::max(kMinimumPitch, std::min(kPitch, (floor - logoHeight) / rows));
     const int buttonHeight = pitch - 1;
     auto button = [this, buttonHeight](int row, int y, int width = kWidth) {
         auto* b = new ColorButton(Text(row), this, 4);
@@ -130,6 +132,8 @@ void IndexButton::FillStepCombo()
     const int steps = gSystemParam ? qBound(0, gSystemParam->detectNum, 8) : 0;
     for (int i = 0; i < steps; ++i)
         stepCombo->addItem(Text(477 + i));
+    // "1st" fits the box at 33 pixels; longer step names take a smaller font.
+    FitComboFont(stepCombo, 33);
 }
 
 int IndexButton::CurrentStep() const

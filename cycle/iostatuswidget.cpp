@@ -4,20 +4,23 @@
 #include "globals.h"
 #include "iocontroller.h"
 #include "langtext.h"
+#include "linefit.h"
 #include "mainwindowbase.h"
 #include "systemparam.h"
+#include "uilayout.h"
 #include "visionlib.h"
 
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
 #include <set>
 
 namespace {
 
 bool Small() { return gShowW <= 1024; }
-int BarHeight() { return Small() ? 50 : 180; }
 bool MultiDetection() { return gSystemParam && gSystemParam->machineType == 4; }
 
 QFont UiFont(int pixels)
@@ -32,11 +35,53 @@ int Bit(int kind, int index)
     return gIoController ? gIoController->GetBit(kind, index) : 0;
 }
 
+// The bar's measures: the small layout's, or the large layout's for a
+// 1920-pixel screen, shrunk in proportion on a narrower one.
+struct Sizes {
+    int barHeight, pictureWidth, pictureHeight, lampGap, outputGap, rowGap;
+    int nameLine, namePx;
+    int textGap, baseline, groupPx, loginPx, clockPx, loginAdvance;
+};
+
+Sizes BarSizes()
+{
+    if (Small())
+        return {50, 30, 40, 5, 20, 5, 12, 10, 40, 40, 20, 16, 16, 60};
+    auto px = [](int length) { return std::max(1, WidthScaled(length)); };
+    // The names stay readable: 12 pixels at least.
+    return {StatusBarHeight(), px(80), px(80), px(5), px(20), px(5), px(18), std::max(12, px(16)),
+            px(150),           px(155), px(45), px(35), px(35), px(150)};
+}
+
+// Baselines of the two text lines the bar uses when its texts do not fit
+// on one: the group's line above, login and clock on the lower line.
+struct TwoLines {
+    int upper, lower;
+};
+
+TwoLines TwoLineBaselines(const Sizes& s)
+{
+    const QFontMetrics group(UiFont(s.groupPx));
+    const QFontMetrics clock(UiFont(s.clockPx));
+    const int upper = std::max(group.ascent() + 2, s.baseline - clock.ascent() - group.descent() - 2);
+    const int lower = std::max(s.baseline, upper + group.descent() + clock.ascent() + 2);
+    return {upper, lower};
+}
+
+bool Fits(const std::vector<LineText*>& line, int left, int right, int gap)
+{
+    int needed = gap * int(line.size() - 1);
+    for (const LineText* text : line)
+        needed += text->Width();
+    return left + needed <= right;
+}
+
 }  // namespace
 
 IOStatusWidget::IOStatusWidget(QWidget* parent) : QWidget(parent)
 {
-    setGeometry(0, gShowH - BarHeight(), gShowW, BarHeight());
+    const int barHeight = BarSizes().barHeight;
+    setGeometry(0, gShowH - barHeight, gShowW, barHeight);
 }
 
 QList<int> IOStatusWidget::ShownInputs()
@@ -63,92 +108,148 @@ QList<int> IOStatusWidget::ShownOutputs()
     return outputs;
 }
 
-void IOStatusWidget::paintEvent(QPaintEvent*)
+int IOStatusWidget::TextTop()
 {
-    QPainter p(this);
-    const bool small = Small();
-    const int w = small ? 30 : 80;
-    const int h = small ? 40 : 80;
-    const int barH = BarHeight();
-    const bool multi = MultiDetection();
-    const bool twoRows = multi && !small;
-    const int nameLine = small ? 12 : 18;
-    const QPixmap on = gPixmap[0] ? *gPixmap[0] : QPixmap();
-    const QPixmap off = gPixmap[1] ? *gPixmap[1] : QPixmap();
+    const Sizes s = BarSizes();
+    return gShowH - s.barHeight + TwoLineBaselines(s).upper - QFontMetrics(UiFont(s.groupPx)).ascent();
+}
 
-    p.setFont(UiFont(small ? 10 : 16));
-    auto picture = [&](int x, int y, bool level, const QString& name) {
-        p.drawPixmap(QRect(x, y, w, h), level ? on : off);
-        p.setPen(Qt::cyan);
-        p.drawText(QRect(x, barH - nameLine, w, nameLine), Qt::AlignHCenter | Qt::AlignVCenter, name);
+QVector<IOStatusWidget::Piece> IOStatusWidget::Layout() const
+{
+    const Sizes s = BarSizes();
+    const int barH = height();
+    const bool multi = MultiDetection();
+    const bool twoRows = multi && !Small();
+    const QFont nameFont = UiFont(s.namePx);
+    const QFontMetrics names(nameFont);
+    // The names sit at the bar's bottom in a line as high as their font.
+    const int nameLine = std::max(s.nameLine, names.height());
+    QVector<Piece> pieces;
+
+    // A lamp takes its picture's width, or its name's where that is wider,
+    // the picture in the middle. The names stand at the bar's bottom; with
+    // two rows of lamps the upper row's names stand under their own
+    // pictures, as the lower row's do, rather than under the lower row.
+    int rightEdge = 7;
+    int nameBottom = barH;
+    auto lamp = [&](int x, int y, bool on, const QString& name) {
+        const int slot = std::max(s.pictureWidth, names.horizontalAdvance(name) + 2);
+        Piece piece;
+        piece.kind = Piece::Lamp;
+        piece.box = QRect(x + (slot - s.pictureWidth) / 2, y, s.pictureWidth, s.pictureHeight);
+        piece.nameBox = QRect(x, nameBottom - nameLine, slot, nameLine);
+        piece.text = name;
+        piece.font = nameFont;
+        piece.colour = Qt::cyan;
+        piece.on = on;
+        pieces << piece;
+        rightEdge = std::max(rightEdge, x + slot);
+        return x + slot + s.lampGap;
     };
 
     int x = 7;
-    int y = twoRows ? barH - (2 * h + 10) : barH - (h + 5);
-    int rightEdge = x;
-    for (int input : ShownInputs()) {
-        picture(x, y, Bit(0, input), gIoNames[input]);
-        rightEdge = x + w;
-        x += w + 5;
-    }
+    int y = twoRows ? barH - (2 * s.pictureHeight + 2 * s.rowGap) : barH - (s.pictureHeight + s.rowGap);
+    if (twoRows)
+        nameBottom = y + s.pictureHeight + s.rowGap;
+    for (int input : ShownInputs())
+        x = lamp(x, y, Bit(0, input), gIoNames[input]);
     if (twoRows) {
         x = 7;
-        y = barH - h - 4;
+        y = barH - s.pictureHeight - std::max(1, s.rowGap - 1);
+        nameBottom = barH;
     } else {
-        x = rightEdge + 20;
+        x = rightEdge + s.outputGap;
     }
-    for (int output : ShownOutputs()) {
-        picture(x, y, Bit(1, output), gIoNames[multi ? 9 + output : 4 + output]);
-        rightEdge = qMax(rightEdge, x + w);
-        x += w + 5;
-    }
-    if (gSystemParam && gSystemParam->ejectorPulseOnNg && !multi) {
-        for (int n = 0; n < 4; ++n) {
-            picture(x, y, Bit(1, 4 + n), QStringLiteral(" N %1 ").arg(n + 1));
-            rightEdge = qMax(rightEdge, x + w);
-            x += w + 5;
-        }
-    }
+    for (int output : ShownOutputs())
+        x = lamp(x, y, Bit(1, output), gIoNames[multi ? 9 + output : 4 + output]);
+    if (gSystemParam && gSystemParam->ejectorPulseOnNg && !multi)
+        for (int n = 0; n < 4; ++n)
+            x = lamp(x, y, Bit(1, 4 + n), QStringLiteral(" N %1 ").arg(n + 1));
 
-    // Texts on one baseline to the right of the pictures.
-    const int baseline = small ? 40 : 155;
-    int textX = rightEdge + (small ? 40 : 150);
+    // Texts to the right of the lamps, on one baseline where they fit.
+    std::vector<LineText> texts;
+    std::vector<QColor> colours;
+    const int textX = rightEdge + s.textGap;
+    int nextX = textX;
     const QString group = gSystemParam && gMainWindowBase
                               ? gMainWindowBase->ParameterGroupName(gSystemParam->paraGroupIndex)
                               : QString();
-    if (!group.isEmpty() && group != QLatin1String("default")) {
-        const int size = small ? 20 : 45;
+    const bool showGroup = !group.isEmpty() && group != QLatin1String("default");
+    if (showGroup) {
         const QString text = gLangText[557][gLanguage] + group;
-        p.setFont(UiFont(size));
-        p.setPen(Qt::red);
-        p.drawText(textX, baseline, text);
+        const QFont font = UiFont(s.groupPx);
+        texts.emplace_back(text, font, nextX, s.baseline);
+        colours.push_back(Qt::red);
         // The fixed advance suits Latin letters; wide characters need more.
-        textX += qMax(static_cast<int>(0.55 * size * (text.size() + 1) + size),
-                      p.fontMetrics().horizontalAdvance(text) + size / 2);
+        nextX += std::max(static_cast<int>(0.55 * s.groupPx * (text.size() + 1) + s.groupPx),
+                          QFontMetrics(font).horizontalAdvance(text) + s.groupPx / 2);
     }
     if (gSystemParam && gSystemParam->isPswUsed) {
         const bool logged = gMainWindowBase && gMainWindowBase->accessLevel != 0;
-        p.setFont(UiFont(small ? 16 : 35));
-        p.setPen(logged ? Qt::green : Qt::red);
         const QString text = gLangText[logged ? 308 : 156][gLanguage];
-        p.drawText(textX, baseline, text);
-        textX += qMax((small ? 60 : 150) + 20 * gLanguage, p.fontMetrics().horizontalAdvance(text) + 10);
+        const QFont font = UiFont(s.loginPx);
+        texts.emplace_back(text, font, nextX, s.baseline);
+        colours.push_back(logged ? Qt::green : Qt::red);
+        nextX += std::max(s.loginAdvance + 20 * gLanguage, QFontMetrics(font).horizontalAdvance(text) + 10);
     }
     const int cycle = gMainWindowBase ? gMainWindowBase->cycleTime : 0;
     const QString clock = gLangText[110][gLanguage]
                               .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh.mm.ss")))
                               .arg(cycle / 10.0, 4, 'f', 1);
-    // On a screen narrower than the layout was made for, the clock moves
-    // left towards the pictures and then gets a smaller font rather than
-    // losing the cycle time past the edge.
-    int size = small ? 16 : 35;
-    p.setFont(UiFont(size));
-    const int limit = width() - 5;
-    textX = qMin(textX, qMax(rightEdge + 10, limit - p.fontMetrics().horizontalAdvance(clock)));
-    while (textX + p.fontMetrics().horizontalAdvance(clock) > limit && size > (small ? 10 : 20))
-        p.setFont(UiFont(--size));
-    p.setPen(Qt::green);
-    p.drawText(textX, baseline, clock);
+    texts.emplace_back(clock, UiFont(s.clockPx), nextX, s.baseline);
+    colours.push_back(Qt::green);
+
+    // On a screen narrower than the layout was made for, the texts move
+    // left towards the lamps; when they still do not fit, the group takes
+    // a line of its own above the others, and then the fonts get smaller.
+    const int left = rightEdge + 10;
+    const int right = width() - 5;
+    const int gap = 10;
+    std::vector<LineText*> line;
+    for (LineText& text : texts)
+        line.push_back(&text);
+    if (!showGroup || Fits(line, left, right, gap)) {
+        FitLine(line, left, right, gap, 0.6);
+    } else {
+        const TwoLines baselines = TwoLineBaselines(s);
+        for (LineText& text : texts) {
+            text.x = textX;
+            text.baseline = baselines.lower;
+        }
+        texts[0].baseline = baselines.upper;
+        FitLine({&texts[0]}, left, right, gap, 0.6);
+        FitLine(std::vector<LineText*>(line.begin() + 1, line.end()), left, right, gap, 0.6);
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const LineText& text = texts[i];
+        const QFontMetrics metrics(text.font);
+        Piece piece;
+        piece.kind = Piece::Text;
+        piece.text = text.pieces.front().text;
+        piece.font = text.font;
+        piece.colour = colours[i];
+        piece.origin = QPoint(text.x, text.baseline);
+        piece.box = QRect(text.x, text.baseline - metrics.ascent(), text.Width(), metrics.height());
+        pieces << piece;
+    }
+    return pieces;
+}
+
+void IOStatusWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QPixmap on = gPixmap[0] ? *gPixmap[0] : QPixmap();
+    const QPixmap off = gPixmap[1] ? *gPixmap[1] : QPixmap();
+    for (const Piece& piece : Layout()) {
+        p.setFont(piece.font);
+        p.setPen(piece.colour);
+        if (piece.kind == Piece::Lamp) {
+            p.drawPixmap(piece.box, piece.on ? on : off);
+            p.drawText(piece.nameBox, Qt::AlignHCenter | Qt::AlignVCenter, piece.text);
+        } else {
+            p.drawText(piece.origin, piece.text);
+        }
+    }
 }
 
 void IOStatusWidget::mousePressEvent(QMouseEvent*)

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QVector>
 #include <QWidget>
 
 // The status bar along the bottom edge: the IO board's inputs and outputs
@@ -13,6 +17,28 @@ public:
     // Inputs and outputs shown by the bar, in their order.
     static QList<int> ShownInputs();
     static QList<int> ShownOutputs();
+
+    // One thing the bar paints, in its own coordinates.
+    struct Piece {
+        enum Kind { Lamp, Text };
+        Kind kind = Text;
+        // A lamp's picture, or where a text's lines lie.
+        QRect box;
+        // A lamp: its name under the picture, in `nameBox`.
+        QRect nameBox;
+        QString text;
+        QFont font;
+        QColor colour;
+        // A lamp: on or off. A text: drawn from this baseline point.
+        bool on = false;
+        QPoint origin;
+    };
+    // What the bar paints now, lamps first, then the texts.
+    QVector<Piece> Layout() const;
+
+    // Screen row above which nothing may cover the bar's texts: the top of
+    // the highest line its texts can take.
+    static int TextTop();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

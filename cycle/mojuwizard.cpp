@@ -32,10 +32,8 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
-#include <QScreen>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -116,10 +114,9 @@ MoJuWizard::MoJuWizard() : QWidget(nullptr)
     // A panel has no window manager to honour "full screen": take the
     // screen's size ourselves.
     setWindowFlags(windowFlags() | Qt::CustomizeWindowHint);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        gShowW = screen->geometry().width();
-        gShowH = screen->geometry().height();
-    }
+    const QSize screen = PanelScreenSize();
+    gShowW = screen.width();
+    gShowH = screen.height();
     setFixedSize(gShowW, gShowH);
 
     // A pending update runs once, before anything is opened.

@@ -23,12 +23,15 @@
 #include "wizardparawidget.h"
 
 #include <QMouseEvent>
+#include <QRect>
+#include <QVector>
 #include <QTimer>
 
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -61,28 +64,57 @@ void GridShape(int n, int* columns, int* rows)
 
 }  // namespace
 
+namespace {
+
+QVector<QRect> ZoomColumn()
+{
+    // Seven 70-pixel buttons 75 apart from y = 300, as laid out for a screen
+    // 1080 high. On a lower one the column moves up so that it ends above
+    // the status bar, and where it would then reach the status lines of the
+    // view the buttons get smaller.
+    constexpr int kButtons = 7;
+    int pitch = 75;
+    int top = 300;
+    const int bottom = gShowH - StatusBarHeight() - 5;
+    const int headerBottom = IsSmallScreen() ? 80 : WidthScaled(100);
+    if (top + (kButtons - 1) * pitch + 70 > bottom) {
+        top = bottom - ((kButtons - 1) * pitch + 70);
+        if (top < headerBottom) {
+            pitch = (bottom - headerBottom + 5) / kButtons;
+            top = headerBottom;
+        }
+    }
+    QVector<QRect> column;
+    for (int i = 0; i < kButtons; ++i)
+        column << QRect(5, top + i * pitch, std::min(70, pitch - 5), std::min(70, pitch - 5));
+    return column;
+}
+
+}  // namespace
+
 void MoJuWizard::MakeZoomButtons()
 {
     struct Spec {
         ColorButton** button;
         int picture;
-        int top;
         const char* slot;
         bool repeat;
     };
     const Spec specs[] = {
-        {&zoomInButton, 5, 300, SLOT(MEnlargeScale()), true},
-        {&zoomResetButton, 0, 375, SLOT(MRecovery()), false},
-        {&zoomOutButton, 6, 450, SLOT(MReductionScale()), true},
-        {&moveUpButton, 1, 525, SLOT(SlotMoveT()), true},
-        {&moveDownButton, 2, 600, SLOT(SlotMoveB()), true},
-        {&moveLeftButton, 3, 675, SLOT(SlotMoveL()), true},
-        {&moveRightButton, 4, 750, SLOT(SlotMoveR()), true},
+        {&zoomInButton, 5, SLOT(MEnlargeScale()), true},
+        {&zoomResetButton, 0, SLOT(MRecovery()), false},
+        {&zoomOutButton, 6, SLOT(MReductionScale()), true},
+        {&moveUpButton, 1, SLOT(SlotMoveT()), true},
+        {&moveDownButton, 2, SLOT(SlotMoveB()), true},
+        {&moveLeftButton, 3, SLOT(SlotMoveL()), true},
+        {&moveRightButton, 4, SLOT(SlotMoveR()), true},
     };
-    for (const Spec& spec : specs) {
+    const QVector<QRect> column = ZoomColumn();
+    for (int i = 0; i < int(std::size(specs)); ++i) {
+        const Spec& spec = specs[i];
         const QPixmap picture = gNavPixmap[spec.picture] ? *gNavPixmap[spec.picture] : QPixmap();
         auto* button = new ColorButton(picture, this);
-        button->setGeometry(5, spec.top, 70, 70);
+        button->setGeometry(column[i]);
         if (spec.repeat)
             SetButtonAutoRepeat(button);
         connect(button, SIGNAL(clicked()), this, spec.slot);

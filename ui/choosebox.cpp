@@ -30,7 +30,13 @@ void ChooseBox::setText(const QString& text)
 
 void ChooseBox::paintEvent(QPaintEvent*)
 {
-    PaintMessageDialog(this, QRect(QPoint(0, 0), QPoint(width() - 1, height() / 2 - 1)), message);
+    PaintMessageDialog(this, MessageRect(), message);
+}
+
+QRect ChooseBox::MessageRect() const
+{
+    // The upper half.
+    return QRect(QPoint(0, 0), QPoint(width() - 1, height() / 2 - 1));
 }
 
 void ChooseBox::showEvent(QShowEvent* event)

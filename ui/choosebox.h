@@ -14,6 +14,8 @@ public:
 
     // Stores the question; nothing is repainted.
     void setText(const QString& text);
+    // Where the message is centred.
+    QRect MessageRect() const;
 
     QString message;
     ColorButton* yesButton;

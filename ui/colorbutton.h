@@ -15,6 +15,13 @@ public:
     // A picture button: the picture alone, drawn the same while pressed.
     ColorButton(const QPixmap& pixmap, QWidget* parent);
 
+    // The caption as painted: the text, or the text in two lines where one
+    // line would take a font too small to read and two lines fit better.
+    QString CaptionPaintText() const;
+    // The font the caption is painted in: the size class's, made smaller
+    // for a caption too long for the button.
+    QFont CaptionPaintFont() const;
+
     int sizeClass;
     bool hasOwnPixmap;
     QPixmap ownPixmap;

@@ -23,3 +23,7 @@ protected:
 // Gives the combo's drop-down items the height px; replaces any earlier
 // style sheet of that combo.
 void SetComboItemHeight(QComboBox* combo, int px);
+
+// Sets the combo's font to `pixelSize`, or smaller (down to 10 pixels) where
+// one of its items would not fit the combo's text field at that size.
+void FitComboFont(QComboBox* combo, int pixelSize);

@@ -146,14 +146,23 @@ void PasswordBox::mouseReleaseEvent(QMouseEvent*)
         gNumberInput->HideUpdate();
 }
 
+QRect PasswordBox::TitleRect() const
+{
+    return Layout(size()).title;
+}
+
+QFont PasswordBox::TitleFont() const
+{
+    return KitFont(QStringLiteral("wqy-microhei"), Layout(size()).titlePixelSize);
+}
+
 void PasswordBox::paintEvent(QPaintEvent*)
 {
-    const PasswordLayout layout = Layout(size());
     QPainter painter(this);
     PaintBackground(painter, this);
     painter.setPen(Qt::yellow);
-    painter.setFont(KitFont(QStringLiteral("wqy-microhei"), layout.titlePixelSize));
-    painter.drawText(layout.title, Qt::AlignLeft | Qt::AlignVCenter, LangText(356));
+    painter.setFont(TitleFont());
+    painter.drawText(TitleRect(), Qt::AlignLeft | Qt::AlignVCenter, LangText(356));
     PaintWhiteBorder(painter, this);
 }
 

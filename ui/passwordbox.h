@@ -20,6 +20,11 @@ public:
     // Tests fix the clock the service entry is built from.
     void SetClockForTest(std::function<QDateTime()> now);
 
+    // Where the title is painted, left-aligned and vertically centred, and
+    // its font.
+    QRect TitleRect() const;
+    QFont TitleFont() const;
+
     ColorButton* confirmButton;
     ColorButton* cancelButton;
     Edit* passwordEdit;

@@ -18,16 +18,28 @@ int ScreenWidth() { return gShowW; }
 int ScreenHeight() { return gShowH; }
 bool IsSmallScreen() { return ScreenWidth() <= 1024; }
 int WidthScaled(int length) { return ScreenWidth() >= 1920 ? length : length * ScreenWidth() / 1920; }
+int StatusBarHeight() { return IsSmallScreen() ? 50 : WidthScaled(180); }
+
+namespace {
+
+QSize gTestScreenSize;
+
+}  // namespace
 
 void SetScreenSizeForTest(const QSize& size)
 {
-    QSize screen = size;
-    if (!screen.isValid()) {
-        QScreen* primary = QGuiApplication::primaryScreen();
-        screen = primary ? primary->geometry().size() : QSize(1024, 768);
-    }
+    gTestScreenSize = size;
+    const QSize screen = PanelScreenSize();
     gShowW = screen.width();
     gShowH = screen.height();
+}
+
+QSize PanelScreenSize()
+{
+    if (gTestScreenSize.isValid())
+        return gTestScreenSize;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? primary->geometry().size() : QSize(1024, 768);
 }
 
 QFont KitFont(const QString& screenName, int pixelSize)
@@ -66,11 +78,8 @@ void PaintWhiteBorder(QPainter& painter, const QWidget* widget)
     painter.drawRect(0, 0, widget->width() - 2, widget->height() - 2);
 }
 
-void PaintMessageDialog(QWidget* dialog, const QRect& textRect, const QString& message)
+QFont MessageFont(const QRect& textRect, const QString& message)
 {
-    QPainter painter(dialog);
-    PaintBackground(painter, dialog);
-    painter.setPen(Qt::red);
     // A long message gets a smaller font rather than running over the edge.
     int size = IsSmallScreen() ? 20 : 40;
     QFont font = KitFont(QStringLiteral("wqy-microhei"), size);
@@ -81,7 +90,15 @@ void PaintMessageDialog(QWidget* dialog, const QRect& textRect, const QString& m
             break;
         font = KitFont(QStringLiteral("wqy-microhei"), --size);
     }
-    painter.setFont(font);
+    return font;
+}
+
+void PaintMessageDialog(QWidget* dialog, const QRect& textRect, const QString& message)
+{
+    QPainter painter(dialog);
+    PaintBackground(painter, dialog);
+    painter.setPen(Qt::red);
+    painter.setFont(MessageFont(textRect, message));
     painter.drawText(textRect, Qt::AlignCenter, message);
     PaintWhiteBorder(painter, dialog);
 }

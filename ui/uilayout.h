@@ -18,9 +18,15 @@ bool IsSmallScreen();
 // A length of a layout drawn for a screen 1920 pixels wide, shrunk in
 // proportion on a narrower screen so that its rows stay on it.
 int WidthScaled(int length);
+// Height of the status bar along the bottom edge: 50 pixels on the small
+// layout, 180 on a 1920-pixel screen, in proportion on a narrower large one.
+int StatusBarHeight();
 // Tests lay the kit out for a given screen size; an empty size takes the
 // primary screen's.
 void SetScreenSizeForTest(const QSize& size);
+// The size of the panel's screen, which the main window lays everything out
+// for: the primary screen's, or the size a test set.
+QSize PanelScreenSize();
 
 // The font a screen names ("wqy-microhei", "wenquanyi") at a pixel size.
 QFont KitFont(const QString& screenName, int pixelSize);
@@ -40,6 +46,9 @@ void PaintWhiteBorder(QPainter& painter, const QWidget* widget);
 // A message dialog: background, the message in red centred in textRect
 // (20 px, 40 px on the large screen), the white border.
 void PaintMessageDialog(QWidget* dialog, const QRect& textRect, const QString& message);
+// The font of that message: its size, or smaller for a message too long for
+// the rectangle.
+QFont MessageFont(const QRect& textRect, const QString& message);
 
 // Raises a dialog or keyboard that is being shown above its siblings: on
 // the panel, which has no window manager, a window shown again keeps its

@@ -36,8 +36,13 @@ void WarnBox::setText(const QString& text)
 
 void WarnBox::paintEvent(QPaintEvent*)
 {
+    PaintMessageDialog(this, MessageRect(), message);
+}
+
+QRect WarnBox::MessageRect() const
+{
     // The upper two thirds; line breaks in the text start new lines.
-    PaintMessageDialog(this, QRect(QPoint(0, 5), QPoint(width() - 1, 2 * height() / 3 + 4)), message);
+    return QRect(QPoint(0, 5), QPoint(width() - 1, 2 * height() / 3 + 4));
 }
 
 void WarnBox::showEvent(QShowEvent* event)

@@ -15,6 +15,8 @@ public:
 
     // Stores the message; nothing is repainted.
     void setText(const QString& text);
+    // Where the message is centred.
+    QRect MessageRect() const;
 
     QString message;
     // Its caption can be changed by the caller; "Confirm" in every language

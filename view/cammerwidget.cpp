@@ -147,11 +147,13 @@ void CammerWidget::CreatePanel()
 
     const char* moveSlots[5] = {SLOT(SlotMoveT()), SLOT(SlotMoveB()), SLOT(SlotMoveL()), SLOT(SlotMoveR()),
                                 SLOT(SlotMoveAll())};
-    // The large row is drawn for a 1920-pixel screen and narrows with it.
-    const int h = small ? 30 : 75;
-    const int w = small ? 50 : WidthScaled(200);
+    // The large row is drawn for a 1920-pixel screen and narrows with it;
+    // it starts right of the legend of the template page. The small row
+    // is as high as the panel's rows, a size gloves can hit.
+    const int h = small ? 40 : 75;
+    const int w = small ? 70 : WidthScaled(200);
     const int step = small ? w + 5 : w + WidthScaled(10);
-    int x = small ? 380 : WidthScaled(300);
+    int x = std::max(small ? 380 : WidthScaled(300), LegendRight() + 10);
     for (int i = 0; i < 5; ++i) {
         moveButtons[i] = new ColorButton(i < 4 ? LangText(5 + i) : QString(), this, 4);
         if (i < 4)
@@ -165,9 +167,15 @@ void CammerWidget::CreatePanel()
                                               SLOT(SlotClickCheckBox2()), SLOT(SlotClickCheckBox3()),
                                               SLOT(SlotClickCheckBox4()), SLOT(SlotClickCheckBox5()),
                                               SLOT(SlotClickCheckBox6()), SLOT(SlotClickCheckBox7())};
+    // The boxes narrow with the screen and stay left of the editor's
+    // column, under the status line.
+    const int boxX = WidthScaled(450);
+    const int boxW = WidthScaled(120);
+    const int editorLeft = gShowW - (small ? 130 : 240);
+    const int boxPitch = std::min(WidthScaled(155), (editorLeft - 5 - boxX - boxW) / (kCavityChecks - 1));
     for (int i = 0; i < kCavityChecks; ++i) {
         cavityBoxes[i] = new CheckBox(this, LangText(460 + i));
-        cavityBoxes[i]->setGeometry(WidthScaled(450 + 155 * i), 35, WidthScaled(120), WidthScaled(75));
+        cavityBoxes[i]->setGeometry(boxX + boxPitch * i, 35, boxW, WidthScaled(75));
         connect(cavityBoxes[i], SIGNAL(clicked()), this, cavitySlots[i]);
     }
 

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "cammerwidgetbase.h"
+#include "linefit.h"
 #include "roicircle.h"
 #include "roirect.h"
 #include "roitypes.h"
 
+#include <QColor>
 #include <QImage>
+#include <QVector>
 #include <QPoint>
 #include <QString>
 
@@ -87,6 +90,33 @@ public:
     // The image pixel under a widget point, into the main window's
     // cursorX/cursorY (its zoom keeps that point in place).
     void UpdateCursorPosition(int x, int y);
+
+    // The texts over the top of the view as they are painted now: on
+    // the view's own picture the status line, countdown, counters (or the
+    // template line) and, with a result, the mean on the first line; the
+    // result word, the template's time or the mould numbers on the second.
+    // Most lie in display coordinates (painted under viewToScreenX/Y; their
+    // unit is viewToScreenX); the result word and the mean lie in widget
+    // pixels under the zoom. Each line keeps clear of the column at the
+    // screen's right edge.
+    struct HeaderText {
+        LineText line;
+        QColor colour;
+        bool zoomed = false;
+    };
+    QVector<HeaderText> HeaderTexts() const;
+    // The legend of the template page at the bottom left, widget pixels:
+    // caption, its box, and the square in the colour it explains.
+    struct LegendEntry {
+        QString text;
+        QFont font;
+        QRect textBox;
+        QRect square;
+        QColor colour;
+    };
+    QVector<LegendEntry> Legend() const;
+    // Right end of the legend's squares.
+    static int LegendRight();
 
     // Parameter panel: refilled from the selected ROI, hidden without one.
     void UpdateParaPanel();
@@ -243,8 +273,14 @@ private:
     void PaintCameraPicture(QPainter& painter);
     // Red alarm pixels, cyan ignore and preview pixels into paintBuffer.
     void MarkPixels(const RoiStore& store, const cv::Mat (*masks)[kMaxRois], int step, int source);
-    void PaintRois(QPainter& painter, const RoiStore& store, int step, int source, QString* selectedText);
-    void PaintStatusLine(QPainter& painter, int step, int source, const QString& selectedText);
+    void PaintRois(QPainter& painter, const RoiStore& store, int step, int source);
+    HeaderText MakeHeaderText(const QString& text, const QFont& font, int smallX, int smallY, int largeX, int largeY,
+                              const QColor& colour, bool zoomed) const;
+    // Label of the selected ROI of the edited step for the template line.
+    QString SelectedRoiText(const RoiStore& store, int step) const;
+    // The header texts painted in widget pixels under the zoom (zoomed) or
+    // in display coordinates.
+    static void DrawHeaderTexts(QPainter& painter, const QVector<HeaderText>& texts, bool zoomed);
     void PaintSketch(QPainter& painter);
     // The main window's zoom and pan on the painter (after a save).
     void ApplyZoom(QPainter& painter) const;

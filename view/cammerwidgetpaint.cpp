@@ -32,11 +32,6 @@ QFont ViewFont(int smallPx, int largePx)
     return KitFont(QStringLiteral("wqy-microhei"), IsSmallScreen() ? smallPx : largePx);
 }
 
-QPoint At(int smallX, int smallY, int largeX, int largeY)
-{
-    return IsSmallScreen() ? QPoint(smallX, smallY) : QPoint(largeX, largeY);
-}
-
 int ClampStep(int step)
 {
     return std::clamp(step, 0, kDetectSteps - 1);
@@ -45,34 +40,6 @@ int ClampStep(int step)
 int RoiCount(const RoiStore& store, int step)
 {
     return std::clamp(store.roiCount[step], 0, kMaxRois);
-}
-
-// The run state's word on the status lines and its colour; outside training
-// and stop the step progress, or nothing, when withProgress.
-QString StatusWord(QColor* colour, bool withProgress)
-{
-    const MainWindowBase& mw = *gMainWindowBase;
-    if (mw.runState == 2) {
-        *colour = Qt::cyan;
-        return LangText(310);
-    }
-    if (mw.runState == 3) {
-        *colour = Qt::red;
-        return LangText(311);
-    }
-    *colour = Qt::green;
-    if (!withProgress)
-        return LangText(312);
-    switch (mw.stepProgress) {
-    case 1:
-        return LangText(312);
-    case 2:
-        return LangText(528);
-    case 3:
-        return LangText(529);
-    default:
-        return QString();
-    }
 }
 
 }  // namespace
@@ -124,48 +91,31 @@ void CammerWidget::PaintSavedPicture(QPainter& painter)
     const DrawROIWidget* editor = gMainWindowBase->drawRoiWidget;
     if (!editor)
         return;
-    painter.setFont(ViewFont(20, 45));
-    painter.setPen(Qt::green);
     if (editor->recordCount > 0) {
         painter.save();
         ApplyZoom(painter);
         DrawScaled(painter, editor->recordImage);
         painter.restore();
     }
-    // The Japanese caption is too long for the picture's name on one line.
-    const bool ownLine = gLanguage == 3;
-    const QString caption = LangText(218)
-                                .arg(editor->recordCamera + 1)
-                                .arg(StepName(ClampStep(gMainWindowBase->editStep)),
-                                     LangText(gEditorSource == 3 ? 216 : 217))
-                                .arg(editor->recordCount)
-                                .arg(editor->recordIndex + 1)
-                                .arg(ownLine ? QString() : editor->recordText);
-    painter.drawText(At(5, 20, 5, 40), caption);
-    if (ownLine)
-        painter.drawText(At(655, 65, 655, 85), editor->recordText);
+    // The caption and, in Japanese, the picture's name on a line of its own.
+    painter.save();
+    painter.scale(viewToScreenX, viewToScreenY);
+    DrawHeaderTexts(painter, HeaderTexts(), false);
+    painter.restore();
 }
 
 void CammerWidget::PaintRecentNg(QPainter& painter)
 {
-    const int step = ClampStep(gMainWindowBase->editStep);
     ConvertFrame();
     painter.save();
     ApplyZoom(painter);
     DrawScaled(painter, viewImage);
     painter.restore();
 
-    QColor colour;
-    const QString word = StatusWord(&colour, false);
-    painter.setFont(ViewFont(20, 45));
-    painter.setPen(colour);
-    painter.drawText(At(5, 20, 5, 40), LangText(313).arg(cameraIndex + 1).arg(StepName(step), word));
-    painter.setFont(ViewFont(16, 45));
-    painter.setPen(Qt::green);
-    painter.drawText(At(320, 22, 600, 40), LangText(314)
-                                               .arg(StepName(step))
-                                               .arg(shownRecentNg + 1)
-                                               .arg(std::min(recentNgCount[step], 3)));
+    painter.save();
+    painter.scale(viewToScreenX, viewToScreenY);
+    DrawHeaderTexts(painter, HeaderTexts(), false);
+    painter.restore();
 }
 
 void CammerWidget::PaintCameraPicture(QPainter& painter)
@@ -186,15 +136,17 @@ void CammerWidget::PaintCameraPicture(QPainter& painter)
         ApplyZoom(painter);
     MarkPixels(store, editing ? editMasks : activeMasks, step, source);
     DrawScaled(painter, viewImage);
-    QString selectedText;
+    const QVector<HeaderText> header = HeaderTexts();
+    // The result word and the mean, under the ROIs.
+    DrawHeaderTexts(painter, header, true);
     const int ds = mw.displayState;
     if ((ds == 0 && (gSystemParam->showRoiLive || editing)) || ds == 1 || editing || (source == 1 && ds == 2))
-        PaintRois(painter, store, step, source, &selectedText);
+        PaintRois(painter, store, step, source);
     painter.restore();
 
     painter.save();
     painter.scale(viewToScreenX, viewToScreenY);
-    PaintStatusLine(painter, step, source, selectedText);
+    DrawHeaderTexts(painter, header, false);
     painter.restore();
 
     painter.save();
@@ -246,42 +198,22 @@ void CammerWidget::MarkPixels(const RoiStore& store, const cv::Mat (*masks)[kMax
         mark(selectedRoi, alarmPixels, kMarkCyan);
 }
 
-void CammerWidget::PaintRois(QPainter& painter, const RoiStore& store, int step, int source, QString* selectedText)
+void CammerWidget::PaintRois(QPainter& painter, const RoiStore& store, int step, int source)
 {
     const MainWindowBase& mw = *gMainWindowBase;
     const SystemParam& param = *gSystemParam;
-    const bool small = IsSmallScreen();
     const bool editing = source == 0;
     const int ds = mw.displayState;
 
-    painter.setFont(ViewFont(22, 45));
-    if (ds == 0)
-        painter.setPen(Qt::darkBlue);
-    if (ds == 1 || source == 1) {
-        painter.setPen(cameraOk ? Qt::green : Qt::red);
-        painter.drawText(At(15, 70, 5, 85), cameraOk ? QStringLiteral("OK") : QStringLiteral("NG"));
-        // In widget coordinates, like the result word.
-        painter.drawText(At(620, 22, 1450, 40), LangText(367).arg(meanGray));
-    }
-
-    painter.setFont(ViewFont(14, 30));
     if (editing) {
-        const int h = small ? 20 : 25;
-        const int w = small ? 100 : 150;
-        const int gap = small ? 10 : 15;
-        const int y0 = height() - (small ? 50 : 80);
-        const struct {
-            int row;
-            QColor colour;
-        } legend[] = {{22, Qt::blue}, {24, kAreaColour}};
-        for (int i = 0; i < 2; ++i) {
-            const int y = y0 + i * (h + gap);
-            painter.setPen(legend[i].colour);
-            painter.drawText(QRect(10, y, w, h), Qt::AlignLeft | Qt::AlignVCenter,
-                             QStringLiteral("%1 :").arg(LangText(legend[i].row)));
-            painter.fillRect(QRect(w + 10, y, h, h), legend[i].colour);
+        for (const LegendEntry& entry : Legend()) {
+            painter.setFont(entry.font);
+            painter.setPen(entry.colour);
+            painter.drawText(entry.textBox, Qt::AlignLeft | Qt::AlignVCenter, entry.text);
+            painter.fillRect(entry.square, entry.colour);
         }
     }
+    painter.setFont(ViewFont(14, 30));
 
     const int count = RoiCount(store, step);
     const bool selection = editing && selectedRoi >= 0 && selectedRoi < count;
@@ -349,68 +281,14 @@ void CammerWidget::PaintRois(QPainter& painter, const RoiStore& store, int step,
             break;
         }
         if (drawn) {
-            const QString label = RoiLabel(store, step, r, roiValue[step][r], RoiLabelKind::View);
-            if (selection)
-                *selectedText = label;
-            else
+            // With a ROI selected its label stands on the template line.
+            if (!selection)
                 // Unclipped: the large layout's font is taller than the box.
                 painter.drawText(QRect(anchor.x(), anchor.y() - 26, 400, 25),
-                                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, label);
+                                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                                 RoiLabel(store, step, r, roiValue[step][r], RoiLabelKind::View));
         }
         painter.restore();
-    }
-}
-
-void CammerWidget::PaintStatusLine(QPainter& painter, int step, int source, const QString& selectedText)
-{
-    const MainWindowBase& mw = *gMainWindowBase;
-    const bool editing = source == 0;
-
-    QColor colour;
-    const QString word = StatusWord(&colour, true);
-    painter.setFont(ViewFont(20, 45));
-    painter.setPen(colour);
-    painter.drawText(At(5, 20, 5, 40), LangText(313).arg(cameraIndex + 1).arg(StepName(step), word));
-    for (int i = 0; i < std::clamp(gDetectStepCount, 0, kDetectSteps); ++i) {
-        if (!mw.stepTimers[i] || !mw.stepTimers[i]->isActive())
-            continue;
-        if (mw.stepRemaining[i] > 0.02f) {
-            painter.setFont(ViewFont(14, 45));
-            painter.drawText(At(270, 20, 525, 40), QString::number(mw.stepRemaining[i], 'g', 3));
-        }
-        break;
-    }
-
-    painter.setFont(ViewFont(16, 40));
-    painter.setPen(Qt::green);
-    if (editing) {
-        painter.drawText(At(320, 22, 850, 40),
-                         LangText(315).arg(shownTemplate + 1).arg(templateCount[step]).arg(selectedText));
-        painter.drawText(At(5, 43, 5, 85), gTemplateTimeText);
-        return;
-    }
-    // The counters go by camera index, the frame rate by screen slot, as
-    // the main window counts frames.
-    const int slot = std::max(ViewSlot(), 0);
-    painter.drawText(At(320, 22, 750, 40), LangText(316)
-                                               .arg(gFailCount[cameraIndex].load())
-                                               .arg(gTotalCount[cameraIndex].load())
-                                               .arg(mw.cameraFps[slot]));
-    if (IsSmallScreen() || mw.displayState == 3 || !gSystemParam->showMoldNo)
-        return;
-    painter.drawText(177, 85, LangText(468));
-    int x = 352;
-    bool first = true;
-    for (int k = 1; k <= kCavityChecks; ++k) {
-        if (activeRois->cavityChecks[1][k - 1] != Qt::Checked)
-            continue;
-        if (!first) {
-            painter.drawText(x, 85, QStringLiteral(","));
-            x += 10;
-        }
-        painter.drawText(x, 85, LangText(469).arg(k));
-        x += 60;
-        first = false;
     }
 }
 

@@ -20,6 +20,7 @@
 #include "uilayout.h"
 #include "visionlib.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTimer>
 
@@ -135,16 +136,30 @@ struct ButtonRow {
     int label, func, gray, combo, roiSwitch, changeObject, size, gap;
 };
 
-ButtonRow ButtonWidths(bool small, int panelWidth)
+// The large panel is as wide as on a 1920-pixel screen while it fits
+// between the zoom column and the editor's column; the large row is drawn
+// for that width and narrows with the panel. The "Func" caption keeps the
+// room it needs.
+constexpr int kLargePanelWidth = 985;
+
+ButtonRow ButtonWidths(bool small, int panelWidth, int labelNeeds)
 {
-    // The large row is drawn for a 1920-pixel screen and narrows with it.
+    auto px = [panelWidth](int length) { return length * std::min(panelWidth, kLargePanelWidth) / kLargePanelWidth; };
     ButtonRow row = small ? ButtonRow{44, 90, 80, 56, 80, 80, 0, 2}
-                          : ButtonRow{WidthScaled(70),  WidthScaled(150), WidthScaled(gLanguage == 3 ? 180 : 140),
-                                      WidthScaled(80),  WidthScaled(130), WidthScaled(130),
-                                      0,                std::max(2, WidthScaled(4))};
+                          : ButtonRow{px(70),  px(150), px(gLanguage == 3 ? 180 : 140), px(80), px(130), px(130),
+                                      0,       std::max(2, px(4))};
+    row.label = std::max(row.label, labelNeeds);
     const int fixed = row.label + row.func + row.gray + row.combo + row.roiSwitch + row.changeObject + 9 * row.gap;
-    row.size = std::max(small ? 34 : WidthScaled(52), (panelWidth - fixed) / 4);
+    row.size = std::max(small ? 34 : px(52), (panelWidth - fixed) / 4);
     return row;
+}
+
+// Right of the zoom column, and left of the editor's column with a margin.
+constexpr int kPanelLeft = 80;
+
+int EditorColumnLeft()
+{
+    return gShowW - (gShowW <= 1024 ? 130 : 240);
 }
 
 }  // namespace
@@ -234,7 +249,8 @@ void CammerWidget::PlacePanel(int r)
     const int s = EditStep();
     const bool small = gShowW <= 1024;
     const int rowH = small ? 40 : 45;
-    const int panelW = small ? 600 : gShowW / 2 + 25;
+    const int room = EditorColumnLeft() - 10 - kPanelLeft;
+    const int panelW = small ? 600 : std::min(room, std::max(gShowW / 2 + 25, kLargePanelWidth));
     QRect image;
     switch (editRois->shapeType[s][r]) {
     case RoiShapeCircle:
@@ -259,7 +275,11 @@ void CammerWidget::PlacePanel(int r)
         y = top - block;
     else
         y = limit - block;
-    const int x = small ? std::max(0, std::min(left, gShowW - 160 - panelW)) : 400;
+    // The rows end above the arrow row.
+    const int rows = gSystemParam->showAllParams ? 4 : 2;
+    y = std::min(y, moveButtons[0]->y() - 3 - (rows * (rowH + 5) - 5));
+    const int x = small ? std::max(kPanelLeft, std::min(left, gShowW - 160 - panelW))
+                        : std::max(kPanelLeft, std::min(400, EditorColumnLeft() - 10 - panelW));
 
     auto nextRow = [&]() {
         const int rowY = y;
@@ -272,7 +292,8 @@ void CammerWidget::PlacePanel(int r)
         minWHSlider->setGeometry(x, nextRow(), panelW, rowH);
     }
     const int rowY = nextRow();
-    const ButtonRow w = ButtonWidths(small, panelW);
+    const ButtonRow w =
+        ButtonWidths(small, panelW, QFontMetrics(funcLabel->font()).horizontalAdvance(funcLabel->text()) + 6);
     int bx = x;
     auto place = [&](QWidget* widget, int width) {
         widget->setGeometry(bx, rowY, width, rowH);

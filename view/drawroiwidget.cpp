@@ -58,6 +58,11 @@ using namespace editor;
 
 namespace {
 
+// Font size of the selectors; smaller where an item would not fit.
+int ComboPixelSize()
+{
+    return !IsSmallScreen() ? (gLanguage == 3 ? 21 : 33) : 16;
+}
 
 }  // namespace
 
@@ -65,7 +70,7 @@ DrawROIWidget::DrawROIWidget(QWidget* parent) : QWidget(parent)
 {
     const int w = !IsSmallScreen() ? 240 : 120;
     const int h = !IsSmallScreen() ? 81 : 45;
-    const int comboPx = !IsSmallScreen() ? (gLanguage == 3 ? 21 : 33) : 16;
+    const int comboPx = ComboPixelSize();
 
     auto button = [&](int row, const char* name) {
         auto* b = new ColorButton(LangText(row), this, 4);
@@ -112,6 +117,8 @@ DrawROIWidget::DrawROIWidget(QWidget* parent) : QWidget(parent)
     if (CameraCount() > 1)
         cameraCombo->addItem(LangText(44), CameraCount());
     FillStepCombo();
+    FitComboFont(sourceCombo, comboPx);
+    FitComboFont(cameraCombo, comboPx);
 
     layout = new QVBoxLayout(this);
     layout->setSpacing(1);
@@ -170,6 +177,7 @@ void DrawROIWidget::FillStepCombo()
     const int steps = type == 1 || type == 2 ? 4 : 2;
     for (int s = 0; s < steps; ++s)
         stepCombo->addItem(LangText(first + s), s);
+    FitComboFont(stepCombo, ComboPixelSize());
 }
 
 void DrawROIWidget::FillDetectSteps(int n)
@@ -178,6 +186,7 @@ void DrawROIWidget::FillDetectSteps(int n)
     stepCombo->clear();
     for (int s = 0; s < std::clamp(n, 0, 8); ++s)
         stepCombo->addItem(LangText(477 + s), s);
+    FitComboFont(stepCombo, ComboPixelSize());
 }
 
 void DrawROIWidget::SelectQuietly(ComboBox* combo, int index)
@@ -238,6 +247,20 @@ void DrawROIWidget::SlotChangePage()
         cameraCombo->hide();
         break;
     }
+
+    // The column is laid out for a screen 1080 pixels high. Where the page's
+    // rows need more than the screen (above the status bar on the pages
+    // that show it), every row gets the same smaller height.
+    const int rowHeight = !IsSmallScreen() ? 81 : 45;
+    QList<QWidget*> shown;
+    for (int i = 0; i < layout->count(); ++i)
+        if (QWidget* control = layout->itemAt(i)->widget(); control && !control->isHidden())
+            shown << control;
+    const int room = gShowH - (gEditorSource > 0 ? StatusBarHeight() : 0);
+    const int rows = std::max(1, int(shown.size()));
+    const int height = std::min(rowHeight, (room - (rows - 1) * layout->spacing()) / rows);
+    for (QWidget* control : shown)
+        control->setFixedHeight(height);
 
     if (undocked)
         move(0, 0);

@@ -222,8 +222,12 @@ TEST_F(MainScreenTest, StatusBarShowsTheInputLevelsAndTheOutputWordAsDriven)
     }
     io.InputEdge(0);
     io.SetOutput(2, 1);
+    // The large layout as drawn for its 1920-pixel screen.
+    gShowW = 1920;
+    gShowH = 1080;
+    host.resize(gShowW, gShowH);
     IOStatusWidget bar(&host);
-    EXPECT_EQ(bar.geometry(), QRect(0, 800 - 180, 1280, 180));
+    EXPECT_EQ(bar.geometry(), QRect(0, 1080 - 180, 1920, 180));
     const QImage image = bar.grab().toImage();
     const int w = 80, h = 80, y = 180 - (h + 5);
     const QColor on = Centre(gPixmap[0]->toImage().scaled(w, h), 0, 0, w, h);
@@ -255,7 +259,8 @@ QPair<int, int> GreenExtent(const QImage& image)
 TEST_F(MainScreenTest, TheClockAndCycleTimeStayWholeOnAScreenNarrowerThanTheLayout)
 {
     // Made for wide panels, the large layout puts the clock where 1280 px
-    // would cut off the cycle time.
+    // would cut off the cycle time; the bar shrinks with the screen and the
+    // clock stays whole, in proportion.
     gShowW = 1920;
     host.resize(1920, gShowH);
     const QPair<int, int> wide = GreenExtent(IOStatusWidget(&host).grab().toImage());
@@ -266,7 +271,61 @@ TEST_F(MainScreenTest, TheClockAndCycleTimeStayWholeOnAScreenNarrowerThanTheLayo
     const QPair<int, int> narrow = GreenExtent(image);
     ASSERT_GE(wide.second, 0);
     EXPECT_LT(narrow.second, image.width() - 4);
-    EXPECT_GE(narrow.second - narrow.first, (wide.second - wide.first) * 95 / 100);
+    EXPECT_GE(narrow.second - narrow.first, (wide.second - wide.first) * 1280 / 1920 * 95 / 100);
+}
+
+// Group, login and clock share the baseline where they fit; otherwise the
+// group takes a line of its own above the others. Never one over another
+// or past the bar's edge.
+TEST_F(MainScreenTest, TheGroupTakesALineOfItsOwnWhereTheTextsDoNotFitOnOne)
+{
+    param.isPswUsed = 1;
+    struct Case {
+        QSize screen;
+        const char* group;
+        int ejectorPulse;  // 1: twelve lamps, else eight
+        int language;
+        bool ownLine;
+    };
+    const Case cases[] = {
+        {{1920, 1080}, "G1", 0, 1, false},
+        {{1920, 1080}, "MOULD-7731-B2", 1, 3, true},
+        {{1280, 800}, "MOULD-7731-B2", 1, 3, true},
+        {{1024, 768}, "MOULD-7731-B2", 1, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.width() << " " << c.group);
+        gShowW = c.screen.width();
+        gShowH = c.screen.height();
+        host.resize(c.screen);
+        host.group = QString::fromLatin1(c.group);
+        param.ejectorPulseOnNg = c.ejectorPulse;
+        gLanguage = c.language;
+        IOStatusWidget bar(&host);
+        std::vector<IOStatusWidget::Piece> texts;
+        int lampsEnd = 0;
+        for (const IOStatusWidget::Piece& piece : bar.Layout()) {
+            if (piece.kind == IOStatusWidget::Piece::Text)
+                texts.push_back(piece);
+            else
+                lampsEnd = std::max(lampsEnd, piece.box.right() + 1);
+        }
+        ASSERT_EQ(texts.size(), 3u);
+        const IOStatusWidget::Piece &group = texts[0], &login = texts[1], &clock = texts[2];
+        EXPECT_EQ(group.origin.y() < login.origin.y(), c.ownLine);
+        // Right of the lamps, at most 150 pixels: the line moves left
+        // towards them where its end would pass the bar's.
+        EXPECT_GE(group.origin.x(), lampsEnd + 10);
+        EXPECT_LE(group.origin.x(), lampsEnd + 150);
+        if (c.screen.width() == 1920)
+            EXPECT_EQ(clock.origin.y(), 155);
+        EXPECT_EQ(login.origin.y(), clock.origin.y());
+        EXPECT_LT(login.box.right(), clock.box.left());
+        EXPECT_FALSE(group.box.intersects(login.box) || group.box.intersects(clock.box));
+        for (const IOStatusWidget::Piece& text : texts)
+            EXPECT_TRUE(bar.rect().contains(text.box)) << text.text.toStdString();
+    }
+    gLanguage = 1;
 }
 
 TEST_F(MainScreenTest, MultiDetectionShowsTheTriggerInputsAndTheOutputsInUse)

@@ -277,11 +277,12 @@ TEST_F(ViewPaint, RoiLabelsAreCentredInTheirBoxAboveTheOutline)
     }
 }
 
-TEST_F(ViewPaint, MeanGrayIsWrittenInWidgetCoordinates)
+TEST_F(ViewPaint, MeanGrayIsWrittenInWidgetPixelsAndStaysInsideTheView)
 {
-    // Small layout on a 1024 x 768 screen: "Aver" at (620, 22) of the widget.
-    // The view shown alone covers the screen and shows it; a 512-pixel grid
-    // cell ends before it.
+    // Small layout on a 1024 x 768 screen: "Aver" at (620, 22) of the widget
+    // at 22 px, not scaled with a grid cell. The view shown alone covers the
+    // screen and shows it there; a 512-pixel grid cell, which would end
+    // before it, shows it moved inside the cell.
     gShowW = 1024;
     gShowH = 768;
     host.displayState = 1;
@@ -290,18 +291,33 @@ TEST_F(ViewPaint, MeanGrayIsWrittenInWidgetCoordinates)
         const char* what;
         int showCamera;
         QSize size;
-        bool shown;
     } cases[] = {
-        {"shown alone", 0, QSize(1024, 768), true},
-        {"grid cell", 1, QSize(512, 384), false},
+        {"shown alone", 0, QSize(1024, 768)},
+        {"grid cell", 1, QSize(512, 384)},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         host.showCamera = c.showCamera;
         view->resize(c.size);
+        view->viewToScreenX = float(c.size.width()) / float(gShowW);
+        view->viewToScreenY = float(c.size.height()) / float(gShowH);
         view->meanGray = 0;
         const QImage dark = Grab(view);
         view->meanGray = 187;
-        EXPECT_EQ(Grab(view) != dark, c.shown) << c.what;
+        EXPECT_NE(Grab(view), dark);
+        bool found = false;
+        for (const CammerWidget::HeaderText& text : view->HeaderTexts()) {
+            if (text.line.pieces.front().text != gLangText[367][gLanguage].arg(187))
+                continue;
+            found = true;
+            EXPECT_TRUE(text.zoomed);
+            EXPECT_EQ(text.line.font.pixelSize(), 22);
+            EXPECT_EQ(text.line.baseline, 22);
+            if (c.showCamera == 0)
+                EXPECT_EQ(text.line.x, 620);
+            EXPECT_LE(text.line.Right(), c.size.width());
+        }
+        EXPECT_TRUE(found);
     }
 }
 
