@@ -6,13 +6,12 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QStringList>
-
-#include <cstdlib>
 
 namespace {
 
 constexpr int kSmallestCaption = 10;
+// Below this a caption is hard to read; a long one takes two lines first.
+constexpr int kReadableCaption = 12;
 
 int CaptionPixelSize(int sizeClass)
 {
@@ -36,62 +35,10 @@ ColorButton::ColorButton(const QPixmap& pixmap, QWidget* parent)
 {
 }
 
-namespace {
-
-// Below this a caption is hard to read; a long one takes two lines first.
-constexpr int kReadableCaption = 12;
-
-// The largest font, from the size class's down to the smallest, at which
-// every line of the caption fits the button.
-QFont FittingFont(const QStringList& lines, int pixelSize, const QSize& button)
-{
-    QFont font = KitFont(QStringLiteral("wqy-microhei"), pixelSize);
-    auto fits = [&] {
-        const QFontMetrics metrics(font);
-        if (lines.size() * metrics.height() > button.height())
-            return false;
-        for (const QString& line : lines)
-            if (metrics.horizontalAdvance(line) > button.width() - 4)
-                return false;
-        return true;
-    };
-    while (pixelSize > kSmallestCaption && !fits())
-        font = KitFont(QStringLiteral("wqy-microhei"), --pixelSize);
-    return font;
-}
-
-// The caption in two lines: at the space or after the separator ("↔",
-// "/", "-", "・") nearest its middle, or in its middle where it has none.
-QStringList TwoLines(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    const int middle = trimmed.size() / 2;
-    int best = -1;
-    bool space = false;
-    for (int i = 1; i < trimmed.size(); ++i) {
-        const QChar c = trimmed[i - 1];
-        const bool isSpace = trimmed[i] == QLatin1Char(' ');
-        const bool after = c == QChar(0x2194) || c == QLatin1Char('/') || c == QLatin1Char('-') || c == QChar(0x30FB);
-        if ((isSpace || after) && (best < 0 || std::abs(i - middle) < std::abs(best - middle))) {
-            best = i;
-            space = isSpace;
-        }
-    }
-    if (best < 0)
-        best = (trimmed.size() + 1) / 2;
-    return {trimmed.left(best), trimmed.mid(space ? best + 1 : best)};
-}
-
-}  // namespace
-
 QString ColorButton::CaptionPaintText() const
 {
-    const QFont oneLine = FittingFont({text()}, CaptionPixelSize(sizeClass), size());
-    if (oneLine.pixelSize() >= kReadableCaption || text().contains(QLatin1Char('\n')))
-        return text();
-    const QStringList lines = TwoLines(text());
-    const QFont twoLines = FittingFont(lines, CaptionPixelSize(sizeClass), size());
-    return twoLines.pixelSize() > oneLine.pixelSize() ? lines.join(QLatin1Char('\n')) : text();
+    return ReadableLines(text(), CaptionPixelSize(sizeClass), QSize(width() - 4, height()), kSmallestCaption,
+                         kReadableCaption);
 }
 
 QFont ColorButton::CaptionPaintFont() const
@@ -106,7 +53,8 @@ QFont ColorButton::CaptionPaintFont() const
             font = KitFont(QStringLiteral("wqy-microhei"), --pixelSize);
         return font;
     }
-    return FittingFont(caption.split(QLatin1Char('\n')), CaptionPixelSize(sizeClass), size());
+    return FittingFont(caption.split(QLatin1Char('\n')), CaptionPixelSize(sizeClass), QSize(width() - 4, height()),
+                       kSmallestCaption);
 }
 
 void ColorButton::paintEvent(QPaintEvent*)

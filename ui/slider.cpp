@@ -23,6 +23,9 @@ struct SliderGeometry {
     int grooveStart;
 };
 
+constexpr int kSmallestName = 8;
+constexpr int kReadableName = 12;
+
 SliderGeometry Geometry()
 {
     if (IsSmallScreen())
@@ -76,6 +79,25 @@ void Slider::SetParam(int minimum, int maximum, int pageStep, int value, QString
     update();
 }
 
+QRect Slider::NameRect() const
+{
+    return QRect(QPoint(0, 0), QPoint(Geometry().nameWidth - 1, height() - 1));
+}
+
+QString Slider::NameText() const
+{
+    // A long parameter name takes two lines, or a smaller font, rather than
+    // being cut off.
+    const SliderGeometry g = Geometry();
+    return ReadableLines(objectName(), g.namePixelSize, NameRect().size(), kSmallestName, kReadableName);
+}
+
+QFont Slider::NameFont() const
+{
+    return FittingFont(NameText().split(QLatin1Char('\n')), Geometry().namePixelSize, NameRect().size(),
+                       kSmallestName);
+}
+
 void Slider::Add()
 {
     setValue(value() + 1);
@@ -125,14 +147,8 @@ void Slider::paintEvent(QPaintEvent*)
 
     QPainter painter(this);
     painter.setPen(Qt::green);
-    // A long parameter name is drawn smaller rather than cut off.
-    int namePixelSize = g.namePixelSize;
-    QFont font = KitFont(QStringLiteral("wqy-microhei"), namePixelSize);
-    while (namePixelSize > 8 && QFontMetrics(font).horizontalAdvance(objectName()) > g.nameWidth) {
-        font.setPixelSize(--namePixelSize);
-    }
-    painter.setFont(font);
-    painter.drawText(QRect(QPoint(0, 0), QPoint(g.nameWidth - 1, h)), Qt::AlignLeft | Qt::AlignVCenter, objectName());
+    painter.setFont(NameFont());
+    painter.drawText(NameRect(), Qt::AlignLeft | Qt::AlignVCenter, NameText());
     painter.setFont(KitFont(QStringLiteral("wqy-microhei"), g.namePixelSize));
 
     const QRect box(g.boxX, g.boxY, g.boxWidth, boxHeight);

@@ -17,6 +17,12 @@ public:
     // Re-targets the slider to another parameter; ends any drag.
     void SetParam(int minimum, int maximum, int pageStep, int value, QString name);
 
+    // The name as painted at the left: its place, its text (in two lines
+    // where one would be too small to read) and its font.
+    QRect NameRect() const;
+    QString NameText() const;
+    QFont NameFont() const;
+
     ColorButton* plusButton;
     ColorButton* minusButton;
     Edit* valueEdit;  // 0 pixels wide: only receives what the keypad types

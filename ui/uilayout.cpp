@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+
+#include <cstdlib>
 #include <QWidget>
 
 // The kit follows the screen size the main window stored at start-up.
@@ -47,6 +49,60 @@ QFont KitFont(const QString& screenName, int pixelSize)
     QFont font(FontFamily(screenName));
     font.setPixelSize(pixelSize);
     return font;
+}
+
+QFont FittingFont(const QStringList& lines, int pixelSize, const QSize& box, int smallestPx)
+{
+    QFont font = KitFont(QStringLiteral("wqy-microhei"), pixelSize);
+    auto fits = [&] {
+        const QFontMetrics metrics(font);
+        if (lines.size() * metrics.height() > box.height())
+            return false;
+        for (const QString& line : lines)
+            if (metrics.horizontalAdvance(line) > box.width())
+                return false;
+        return true;
+    };
+    while (font.pixelSize() > smallestPx && !fits())
+        font = KitFont(QStringLiteral("wqy-microhei"), font.pixelSize() - 1);
+    return font;
+}
+
+namespace {
+
+// At the space or after the separator ("↔", "/", "-", "・") nearest the
+// middle, or in the middle where there is none (Chinese and Japanese).
+QStringList TwoLines(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    const int middle = trimmed.size() / 2;
+    int best = -1;
+    bool space = false;
+    for (int i = 1; i < trimmed.size(); ++i) {
+        const QChar c = trimmed[i - 1];
+        const bool isSpace = trimmed[i] == QLatin1Char(' ');
+        const bool after =
+            c == QChar(0x2194) || c == QLatin1Char('/') || c == QLatin1Char('-') || c == QChar(0x30FB);
+        if ((isSpace || after) && (best < 0 || std::abs(i - middle) < std::abs(best - middle))) {
+            best = i;
+            space = isSpace;
+        }
+    }
+    if (best < 0)
+        best = (trimmed.size() + 1) / 2;
+    return {trimmed.left(best), trimmed.mid(space ? best + 1 : best)};
+}
+
+}  // namespace
+
+QString ReadableLines(const QString& text, int pixelSize, const QSize& box, int smallestPx, int readablePx)
+{
+    const QFont oneLine = FittingFont({text}, pixelSize, box, smallestPx);
+    if (oneLine.pixelSize() >= readablePx || text.contains(QLatin1Char('\n')) || text.trimmed().size() < 2)
+        return text;
+    const QStringList lines = TwoLines(text);
+    const QFont twoLines = FittingFont(lines, pixelSize, box, smallestPx);
+    return twoLines.pixelSize() > oneLine.pixelSize() ? lines.join(QLatin1Char('\n')) : text;
 }
 
 QString LangText(int row)

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 class QLineEdit;
 class QPainter;
@@ -30,6 +31,15 @@ QSize PanelScreenSize();
 
 // The font a screen names ("wqy-microhei", "wenquanyi") at a pixel size.
 QFont KitFont(const QString& screenName, int pixelSize);
+
+// The largest font of the kit's family, from `pixelSize` down to
+// `smallestPx`, at which every line fits a box of that size.
+QFont FittingFont(const QStringList& lines, int pixelSize, const QSize& box, int smallestPx);
+// A caption for a box of that size: the text on one line, or in two lines
+// (at the space or separator nearest its middle, else in its middle) where
+// one line would need a font below `readablePx` and two lines take a larger
+// one.
+QString ReadableLines(const QString& text, int pixelSize, const QSize& box, int smallestPx, int readablePx);
 
 // A row of the text table in the current language.
 QString LangText(int row);

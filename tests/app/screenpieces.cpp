@@ -1,6 +1,7 @@
 #include "screenpieces.h"
 
 #include "colorbutton.h"
+#include "slider.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
@@ -139,6 +140,17 @@ bool AddControl(const QWidget* widget, std::vector<ScreenPiece>* pieces)
         pieces->push_back(piece);
         return true;
     }
+    if (auto* slider = qobject_cast<const Slider*>(widget)) {
+        // The parameter's name painted at its left; its buttons are
+        // controls of their own.
+        ScreenPiece piece = ControlPiece(widget);
+        piece.text = slider->NameText();
+        piece.font = slider->NameFont();
+        piece.room = Global(slider, slider->NameRect());
+        piece.name = Describe(widget, piece.text);
+        pieces->push_back(piece);
+        return false;
+    }
     if (qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QAbstractSlider*>(widget)) {
         ScreenPiece piece = ControlPiece(widget);
         if (auto* button = qobject_cast<const QAbstractButton*>(widget))
@@ -243,7 +255,9 @@ QStringList GeometryFaults(const std::vector<ScreenPiece>& pieces, const QRect& 
         int width = 0;
         for (const QString& line : lines)
             width = std::max(width, metrics.horizontalAdvance(line));
-        const int height = lines.size() * metrics.height();
+        // A painted text is not cut at its room's top or bottom: only its
+        // widget's edge cuts it (above).
+        const int height = p.control ? lines.size() * metrics.height() : 0;
         if (width > room.width() || height > room.height())
             faults << QStringLiteral("%1 needs %2 x %3 px, it has %4 x %5")
                           .arg(p.name)

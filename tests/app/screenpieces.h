@@ -30,7 +30,9 @@ struct ScreenPiece {
     // The caption or painted text, empty when none.
     QString text;
     QFont font;
-    // Where the caption must fit, screen coordinates; empty: the rect.
+    // Where the caption must fit, screen coordinates; empty: the rect (a
+    // painted text with no room of its own has none). A painted text must
+    // fit only its width.
     QRect room;
     // What the piece must stay inside to be seen: the screen, or the part
     // of the painting widget that is on the screen.

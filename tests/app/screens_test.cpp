@@ -11,8 +11,6 @@
 #include "qtprinters.h"
 #include "screenpieces.h"
 
-#include "cyclehelpers.h"
-
 #include "cameraglobals.h"
 #include "cammerwidget.h"
 #include "choosebox.h"
@@ -31,7 +29,6 @@
 #include "roistore.h"
 #include "systemparam.h"
 #include "uilayout.h"
-#include "visionlib.h"
 #include "warnbox.h"
 
 #include <QApplication>
@@ -115,7 +112,10 @@ public:
     // The ROI editor as the side menu's area setting opens it, on the
     // template page with the first view shown, its templates and drawing
     // tools and a spot ROI selected, so that the parameter panel shows.
-    void OpenAreaSetting(bool drawingTools, bool selected, const QRect& roi = QRect(300, 250, 500, 300))
+    // `roi` in pixels of a 1920 x 1080 picture: a spot rectangle, or a ring
+    // in its middle when `ring`.
+    void OpenAreaSetting(bool drawingTools, bool selected, const QRect& roi = QRect(300, 250, 500, 300),
+                         bool ring = false)
     {
         window->accessLevel = 1;
         window->SlotAdjustArea();
@@ -129,10 +129,16 @@ public:
             const double sx = view->imageWidth / 1920.0;
             const double sy = view->imageHeight / 1080.0;
             const QRect image(int(roi.x() * sx), int(roi.y() * sy), int(roi.width() * sx), int(roi.height() * sy));
-            const int r = PlaceRectRoi(view, view->editRois, view->editMasks, step, image, AlgoSpot);
-            view->editRois->minWH[step][r] = 12800;
+            const int r = ring ? PlaceCircleRoi(view, view->editRois, view->editMasks, step, image.center(),
+                                                image.height() / 2)
+                               : PlaceRectRoi(view, view->editRois, view->editMasks, step, image, AlgoSpot);
+            if (!ring)
+                view->editRois->minWH[step][r] = 12800;
             view->selectedRoi = r;
-            view->editRois->rects[step][r].SetSelected(true);
+            if (ring)
+                view->editRois->circles[step][r].SetSelected(true);
+            else
+                view->editRois->rects[step][r].SetSelected(true);
             view->UpdateParaPanel();
         }
     }
@@ -238,14 +244,17 @@ void AddPaintedPieces(QWidget* root, std::vector<ScreenPiece>* pieces)
                     lamp.room = QRect(bar->mapToGlobal(piece.nameBox.topLeft()), piece.nameBox.size());
                     pieces->push_back(lamp);
                 } else {
-                    pieces->push_back(PaintedText(bar, piece.text, piece.font, InkAt(piece.origin, piece.text, piece.font)));
+                    pieces->push_back(
+                        PaintedText(bar, piece.text, piece.font, InkAt(piece.origin, piece.text, piece.font)));
                 }
             }
         }
         if (auto* box = qobject_cast<PasswordBox*>(widget)) {
-            ScreenPiece title = PaintedText(box, LangText(356), box->TitleFont(),
-                                            InkIn(box->TitleRect(), Qt::AlignLeft | Qt::AlignVCenter, LangText(356),
-                                                  box->TitleFont()));
+            const QString text = LangText(356);
+            ScreenPiece title = PaintedText(
+                box, text, box->TitleFont(), InkIn(box->TitleRect(), Qt::AlignLeft | Qt::AlignVCenter, text, box->TitleFont()));
+            // The title fits the place it is given, left of the field.
+            title.room = QRect(box->mapToGlobal(box->TitleRect().topLeft()), box->TitleRect().size());
             pieces->push_back(title);
         }
         auto addMessage = [&](QWidget* dialog, const QString& message, const QRect& rect) {
@@ -327,9 +336,17 @@ const ScreenRow kScreens[] = {
          return static_cast<QWidget*>(gMainWindow);
      },
      nullptr},
+    // A ring at the bottom: the panel above it, its radius captions.
     {"roi-editor-drawing-low",
      [](ScreensTest& t) {
-         t.OpenAreaSetting(true, true, QRect(1200, 900, 300, 160));
+         t.OpenAreaSetting(true, true, QRect(1200, 900, 300, 160), true);
+         return static_cast<QWidget*>(gMainWindow);
+     },
+     nullptr},
+    {"roi-editor-live",
+     [](ScreensTest& t) {
+         t.OpenAreaSetting(false, false);
+         gMainWindow->drawRoiWidget->SetSourceIndex(1);
          return static_cast<QWidget*>(gMainWindow);
      },
      nullptr},

@@ -4,6 +4,7 @@
 // library comes with the test that includes it.
 
 #include "cammerwidget.h"
+#include "roicircle.h"
 #include "roistore.h"
 
 #include <QRect>
@@ -24,5 +25,24 @@ inline int PlaceRectRoi(CammerWidget* view, RoiStore* store, cv::Mat (*masks)[kM
     store->shapeType[step][r] = RoiShapeRect;
     store->algorithm[step][r] = algorithm;
     masks[step][r] = rect.CreateMask();
+    return r;
+}
+
+// Appends a defect ring ROI, centre and radius in image pixels, to a step of
+// `store`, with its mask in `masks`; the index of the new ROI.
+inline int PlaceCircleRoi(CammerWidget* view, RoiStore* store, cv::Mat (*masks)[kMaxRois], int step,
+                          const QPoint& centre, int radius)
+{
+    const int r = store->roiCount[step]++;
+    RoiCircle& circle = store->circles[step][r];
+    circle.centerX = qRound(centre.x() * view->roiScaleX);
+    circle.centerY = qRound(centre.y() * view->roiScaleY);
+    circle.radius = qRound(radius * view->roiScaleX);
+    circle.UpdateRect();
+    circle.SetScale(view->roiScaleX, view->roiScaleY);
+    circle.UpdateImageGeometry();
+    store->shapeType[step][r] = RoiShapeCircle;
+    store->algorithm[step][r] = AlgoDefect;
+    masks[step][r] = circle.CreateMask();
     return r;
 }

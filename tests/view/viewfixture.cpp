@@ -116,18 +116,7 @@ int ViewTest::AddRect(CammerWidget* view, RoiStore* store, cv::Mat (*masks)[kMax
 int ViewTest::AddCircle(CammerWidget* view, RoiStore* store, cv::Mat (*masks)[kMaxRois], int step, QPoint centre,
                         int radius)
 {
-    const int r = store->roiCount[step]++;
-    RoiCircle& circle = store->circles[step][r];
-    circle.centerX = qRound(centre.x() * view->roiScaleX);
-    circle.centerY = qRound(centre.y() * view->roiScaleY);
-    circle.radius = qRound(radius * view->roiScaleX);
-    circle.UpdateRect();
-    circle.SetScale(view->roiScaleX, view->roiScaleY);
-    circle.UpdateImageGeometry();
-    store->shapeType[step][r] = RoiShapeCircle;
-    store->algorithm[step][r] = AlgoDefect;
-    masks[step][r] = circle.CreateMask();
-    return r;
+    return PlaceCircleRoi(view, store, masks, step, centre, radius);
 }
 
 QImage Grab(QWidget* widget)
