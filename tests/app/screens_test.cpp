@@ -293,113 +293,88 @@ void AddPaintedPieces(QWidget* root, std::vector<ScreenPiece>* pieces)
     }
 }
 
+using Opener = std::function<QWidget*(ScreensTest&)>;
+
+// The main screen after a while of production, with the side menu shown
+// or folded.
+Opener MainScreen(bool sideMenu)
+{
+    return [sideMenu](ScreensTest& t) -> QWidget* {
+        t.BusyViews();
+        if (sideMenu)
+            t.ShowSideMenu();
+        return gMainWindow;
+    };
+}
+
+// The ROI editor of area setting on one of its pages (0 the templates,
+// with the drawing tools and a selected ROI where asked).
+Opener EditorPage(int page, bool drawingTools = false, bool selected = false,
+                  const QRect& roi = QRect(300, 250, 500, 300), bool ring = false)
+{
+    return [=](ScreensTest& t) -> QWidget* {
+        t.OpenAreaSetting(drawingTools, selected, roi, ring);
+        if (page != 0)
+            gMainWindow->drawRoiWidget->SetSourceIndex(page);
+        return gMainWindow;
+    };
+}
+
+void MultiDetection(SystemParam& p)
+{
+    // The machine type is stored from the type chosen for the next start.
+    p.machineType = p.nextMachineType = 4;
+    p.detectNum = 8;
+}
+
 const ScreenRow kScreens[] = {
-    {"main",
-     [](ScreensTest& t) {
-         t.BusyViews();
-         t.ShowSideMenu();
-         return static_cast<QWidget*>(gMainWindow);
-     },
-     nullptr},
-    {"main-multidetection",
-     [](ScreensTest& t) {
-         t.BusyViews();
-         t.ShowSideMenu();
-         return static_cast<QWidget*>(gMainWindow);
-     },
-     [](SystemParam& p) {
-         // The machine type is stored from the type chosen for the next start.
-         p.machineType = p.nextMachineType = 4;
-         p.detectNum = 8;
-     }},
+    {"main", MainScreen(true)},
+    {"main-multidetection", MainScreen(true), MultiDetection},
     // The side menu covers most of the last column of views: it is folded.
-    {"main-8-cameras",
-     [](ScreensTest& t) {
-         t.BusyViews();
-         return static_cast<QWidget*>(gMainWindow);
-     },
-     nullptr, 8},
+    {"main-8-cameras", MainScreen(false), nullptr, 8},
     {"camera",
-     [](ScreensTest& t) {
+     [](ScreensTest& t) -> QWidget* {
          t.BusyViews();
          gMainWindow->showCamera = 0;
          gMainWindow->ChangeCammer();
          gMainWindow->MShowHide(2);
          gMainWindow->displayState = 1;
          t.ShowSideMenu();
-         return static_cast<QWidget*>(gMainWindow);
-     },
-     nullptr},
-    {"roi-editor-drawing",
-     [](ScreensTest& t) {
-         t.OpenAreaSetting(true, true);
-         return static_cast<QWidget*>(gMainWindow);
-     },
-     nullptr},
+         return gMainWindow;
+     }},
+    {"roi-editor-drawing", EditorPage(0, true, true)},
     // A ring at the bottom: the panel above it, its radius captions.
-    {"roi-editor-drawing-low",
-     [](ScreensTest& t) {
-         t.OpenAreaSetting(true, true, QRect(1200, 900, 300, 160), true);
-         return static_cast<QWidget*>(gMainWindow);
-     },
-     nullptr},
-    {"roi-editor-live",
-     [](ScreensTest& t) {
-         t.OpenAreaSetting(false, false);
-         gMainWindow->drawRoiWidget->SetSourceIndex(1);
-         return static_cast<QWidget*>(gMainWindow);
-     },
-     nullptr},
-    {"roi-editor-templates",
-     [](ScreensTest& t) {
-         t.OpenAreaSetting(false, false);
-         return static_cast<QWidget*>(gMainWindow);
-     },
-     nullptr},
+    {"roi-editor-drawing-low", EditorPage(0, true, true, QRect(1200, 900, 300, 160), true)},
+    {"roi-editor-templates", EditorPage(0)},
+    {"roi-editor-live", EditorPage(1)},
+    {"roi-editor-recent-ng", EditorPage(2)},
+    {"roi-editor-ng-pictures", EditorPage(4)},
     {"roi-editor-alarm",
-     [](ScreensTest& t) {
+     [](ScreensTest& t) -> QWidget* {
          t.BusyViews();
          t.RaiseAlarm();
-         return static_cast<QWidget*>(gMainWindow);
-     },
-     nullptr},
-    {"roi-editor-ng-pictures",
-     [](ScreensTest& t) {
-         t.OpenAreaSetting(false, false);
-         gMainWindow->drawRoiWidget->SetSourceIndex(4);
-         return static_cast<QWidget*>(gMainWindow);
-     },
-     nullptr},
-    {"roi-editor-recent-ng",
-     [](ScreensTest& t) {
-         t.OpenAreaSetting(false, false);
-         gMainWindow->drawRoiWidget->SetSourceIndex(2);
-         return static_cast<QWidget*>(gMainWindow);
-     },
-     nullptr},
+         return gMainWindow;
+     }},
     {"password",
-     [](ScreensTest&) {
+     [](ScreensTest&) -> QWidget* {
          gPasswordBox->show();
          QApplication::setActiveWindow(gPasswordBox);
          QTest::mouseClick(gPasswordBox->passwordEdit, Qt::LeftButton);
          EXPECT_TRUE(gNumberInput->isVisible());
-         return static_cast<QWidget*>(gPasswordBox);
-     },
-     nullptr},
+         return gPasswordBox;
+     }},
     {"message",
-     [](ScreensTest&) {
+     [](ScreensTest&) -> QWidget* {
          gWarnBox->setText(LangText(107));
          gWarnBox->show();
-         return static_cast<QWidget*>(gWarnBox);
-     },
-     nullptr},
+         return gWarnBox;
+     }},
     {"question",
-     [](ScreensTest&) {
+     [](ScreensTest&) -> QWidget* {
          gChooseBox->setText(LangText(108));
          gChooseBox->show();
-         return static_cast<QWidget*>(gChooseBox);
-     },
-     nullptr},
+         return gChooseBox;
+     }},
 };
 
 TEST_P(ScreensTest, EveryControlIsOnTheScreenClearOfTheOthersAndEveryTextWhole)
