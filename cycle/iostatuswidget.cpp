@@ -5,10 +5,12 @@
 #include "iocontroller.h"
 #include "langtext.h"
 #include "mainwindowbase.h"
+#include "mojuwizard.h"
 #include "systemparam.h"
 #include "visionlib.h"
 
 #include <QDateTime>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 
@@ -63,8 +65,48 @@ QList<int> IOStatusWidget::ShownOutputs()
     return outputs;
 }
 
-void IOStatusWidget::paintEvent(QPaintEvent*)
+bool IOStatusWidget::Shown::operator==(const Shown& o) const
 {
+    return inputs == o.inputs && outputs == o.outputs && levels == o.levels && group == o.group && login == o.login
+           && second == o.second && cycleTime == o.cycleTime && language == o.language && ngOutputs == o.ngOutputs
+           && machineType == o.machineType;
+}
+
+IOStatusWidget::Shown IOStatusWidget::CurrentShown()
+{
+    Shown s;
+    s.inputs = ShownInputs();
+    s.outputs = ShownOutputs();
+    s.ngOutputs = gSystemParam && gSystemParam->ejectorPulseOnNg && !MultiDetection() ? 4 : 0;
+    int k = 0;
+    for (int input : s.inputs)
+        s.levels |= quint32(Bit(0, input) ? 1 : 0) << (k++ & 31);
+    for (int output : s.outputs)
+        s.levels |= quint32(Bit(1, output) ? 1 : 0) << (k++ & 31);
+    for (int n = 0; n < s.ngOutputs; ++n)
+        s.levels |= quint32(Bit(1, 4 + n) ? 1 : 0) << (k++ & 31);
+    if (gSystemParam && gMainWindowBase)
+        s.group = gMainWindowBase->ParameterGroupName(gSystemParam->paraGroupIndex);
+    if (gSystemParam && gSystemParam->isPswUsed)
+        s.login = gMainWindowBase && gMainWindowBase->accessLevel != 0 ? 1 : 0;
+    s.second = MoJuWizard::SecondsNow();
+    s.cycleTime = gMainWindowBase ? gMainWindowBase->cycleTime : 0;
+    s.language = gLanguage;
+    s.machineType = gSystemParam ? gSystemParam->machineType : 0;
+    return s;
+}
+
+bool IOStatusWidget::ShownChanged() const
+{
+    return !paintedOnce_ || !(CurrentShown() == painted_);
+}
+
+void IOStatusWidget::paintEvent(QPaintEvent* event)
+{
+    if (event->rect().contains(rect())) {
+        painted_ = CurrentShown();
+        paintedOnce_ = true;
+    }
     QPainter p(this);
     const bool small = Small();
     const int w = small ? 30 : 80;
@@ -136,7 +178,7 @@ void IOStatusWidget::paintEvent(QPaintEvent*)
     }
     const int cycle = gMainWindowBase ? gMainWindowBase->cycleTime : 0;
     const QString clock = gLangText[110][gLanguage]
-                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh.mm.ss")))
+                              .arg(MoJuWizard::Now().toString(QStringLiteral("yyyy-MM-dd hh.mm.ss")))
                               .arg(cycle / 10.0, 4, 'f', 1);
     // On a screen narrower than the layout was made for, the clock moves
     // left towards the pictures and then gets a smaller font rather than
