@@ -856,6 +856,11 @@ bool MoJuWizard::ShowDemoPicture(int camera, int index)
     for (int y = 0; y < view->imageHeight; ++y)
         std::memcpy(view->grabBuffer + static_cast<size_t>(y) * rowBytes, frame.constScanLine(y),
                     static_cast<size_t>(rowBytes));
+    // A demo view gets no frames from the tick: it shows the picture itself.
+    if (view->viewFrame) {
+        std::memcpy(view->viewFrame, view->grabBuffer, static_cast<size_t>(view->frameBytes));
+        view->update();
+    }
     return true;
 }
 
