@@ -13,6 +13,7 @@
 #include "indexbutton.h"
 #include "iocontroller.h"
 #include "iostatuswidget.h"
+#include "iowidget.h"
 #include "drawroiwidget.h"
 #include "langtext.h"
 #include "numberinput.h"
@@ -191,7 +192,8 @@ MoJuWizard::MoJuWizard() : QWidget(nullptr)
     wizardParaWidget = new WizardParaWidget(this);
     helpWidget = new HelpWidget(this);
     widgetChangeCamera = new WidgetChangeCamera(this);
-    customIoNameWidget = new CustomIONameWidget(this);
+    // The name screen works on the settings screen's IO plan screen.
+    customIoNameWidget = new CustomIONameWidget(this, wizardParaWidget, wizardParaWidget->findChild<IOWidget*>());
 
     zoomOffsetX = zoomOffsetY = 0.0;
     zoomScale = 1.0;
