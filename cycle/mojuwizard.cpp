@@ -189,11 +189,12 @@ MoJuWizard::MoJuWizard() : QWidget(nullptr)
     ioStatusWidget = new IOStatusWidget(this);
     indexButton = new IndexButton(this);
     drawRoiWidget = new DrawROIWidget(this);
-    wizardParaWidget = new WizardParaWidget(this);
+    auto* settings = new WizardParaWidget(this);
+    wizardParaWidget = settings;
     helpWidget = new HelpWidget(this);
     widgetChangeCamera = new WidgetChangeCamera(this);
     // The name screen works on the settings screen's IO plan screen.
-    customIoNameWidget = new CustomIONameWidget(this, wizardParaWidget, wizardParaWidget->findChild<IOWidget*>());
+    customIoNameWidget = new CustomIONameWidget(this, settings, settings->ioWidget);
 
     zoomOffsetX = zoomOffsetY = 0.0;
     zoomScale = 1.0;

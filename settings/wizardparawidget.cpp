@@ -5,6 +5,8 @@
 #include "colorbutton.h"
 #include "combobox.h"
 #include "edit.h"
+#include "iowidget.h"
+#include "customionamewidget.h"
 #include "editbox.h"
 #include "langtext.h"
 #include "modifytimewidget.h"
@@ -59,6 +61,13 @@ WizardParaWidget::WizardParaWidget(QWidget* parent)
     BuildAdvancedPage();
     BuildRecordsPage();
     BuildNavigationRow();
+
+    // The multi-detection IO plan: its Confirm renames the re-detect rows
+    // and shows the page again.
+    ioWidget = new IOWidget(this);
+    ioWidget->hide();
+    connect(ioWidget, &IOWidget::sigRedetectLabel, this, &WizardParaWidget::SetRedetectLabel);
+    connect(ioWidget, &IOWidget::sigChangePage, this, &WizardParaWidget::DoChangePage);
 
     autoExposeTimer = new QTimer(this);
     connect(autoExposeTimer, SIGNAL(timeout()), this, SLOT(SlotAutoExposeTimeTimeout()));
@@ -677,7 +686,21 @@ void WizardParaWidget::SlotParaGroupDelete() {}
 void WizardParaWidget::SlotToNetwork() {}
 void WizardParaWidget::SlotModifyTime() {}
 void WizardParaWidget::SlotCalibration() {}
-void WizardParaWidget::SlotShowIOWidget() {}
-void WizardParaWidget::SlotShowCustomIONameWidget() {}
+void WizardParaWidget::SlotShowIOWidget()
+{
+    // Over this screen, which stays visible behind it.
+    ioWidget->show();
+    ioWidget->raise();
+}
+
+void WizardParaWidget::SlotShowCustomIONameWidget()
+{
+    // The names screen shows this screen again when it is confirmed.
+    if (!gMainWindow || !gMainWindow->customIoNameWidget)
+        return;
+    hide();
+    gMainWindow->customIoNameWidget->show();
+    gMainWindow->customIoNameWidget->raise();
+}
 void WizardParaWidget::SlotRestoreFactorySet() {}
 void WizardParaWidget::on_checkBox_high_warm_clicked(bool) {}

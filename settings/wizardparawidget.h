@@ -15,6 +15,7 @@ class ColorButton;
 class ComboBox;
 class Edit;
 class EditBox;
+class IOWidget;
 class ModifyTimeWidget;
 class QListWidget;
 class QListWidgetItem;
@@ -189,6 +190,9 @@ public:
     // ---- Records page ---------------------------------------------------------
     QListWidget* recordDayList = nullptr;
     QTableView* recordTable = nullptr;
+
+    // The multi-detection IO plan, opened by "Custom IO".
+    IOWidget* ioWidget = nullptr;
 
     // ---- navigation row: System, Camera, Network, IO, Advanced, Confirm -----
     ColorButton* navButtons[6] = {};
