@@ -546,13 +546,7 @@ void WizardParaWidget::LoadFromParam()
         delayBoxes[i]->setValue(p.trigInDelay[i]);
     for (const ValueControl& c : valueControls)
         c.box->setValue(p.*c.field);
-    exposureBox->setValue(p.exposeTime[0]);
-    gainBox->setValue(p.adjustPlus[0]);
-    clarityBox->setValue(p.sharp[0]);
-    truthBox->setValue(p.contrast[0]);
-    gammaBox->setValue(p.gamma[0]);
-    distanceBox->setValue(p.distance[0]);
-    temperatureRangeBox->setValue(p.temperatureRange[0]);
+    LoadCameraBoxes();
     for (const FlagControl& f : flagControls)
         f.box->SetChecked(p.*f.field != 0);
     motionCorrectCheck->SetChecked(p.motionCorrect == 0);
@@ -575,65 +569,6 @@ void WizardParaWidget::LoadFromParam()
     paraGroupCombo->setCurrentIndex(gSystemParam ? gSystemParam->paraGroupIndex : 0);
 
     DoChangePage();
-}
-
-// ---- the camera boxes ---------------------------------------------------------
-
-void WizardParaWidget::SetExposeTime(int value)
-{
-    if (gSystemParamEdit)
-        gSystemParamEdit->exposeTime[currentCamera] = value;
-}
-
-void WizardParaWidget::SetAdjust(int value)
-{
-    if (gSystemParamEdit)
-        gSystemParamEdit->adjustPlus[currentCamera] = value;
-}
-
-void WizardParaWidget::SetSharp(int value)
-{
-    if (gSystemParamEdit)
-        gSystemParamEdit->sharp[currentCamera] = value;
-}
-
-void WizardParaWidget::SetContrast(int value)
-{
-    if (gSystemParamEdit)
-        gSystemParamEdit->contrast[currentCamera] = value;
-}
-
-void WizardParaWidget::SetGamma(int value)
-{
-    if (gSystemParamEdit)
-        gSystemParamEdit->gamma[currentCamera] = value;
-}
-
-void WizardParaWidget::SetAutoWDR(int state)
-{
-    if (gSystemParamEdit)
-        gSystemParamEdit->autoWdr = state;
-}
-
-void WizardParaWidget::SetDistance(int value)
-{
-    if (gSystemParamEdit)
-        gSystemParamEdit->distance[currentCamera] = value;
-}
-
-void WizardParaWidget::SetTemperature(int value)
-{
-    if (gSystemParamEdit)
-        gSystemParamEdit->temperatureRange[currentCamera] = value;
-}
-
-// ---- Confirm ------------------------------------------------------------------
-
-void WizardParaWidget::accept()
-{
-    if (gMainWindow && gMainWindow->accessLevel == 2)
-        gMainWindow->accessLevel = gSystemParam && gSystemParam->isPswUsed ? 1 : 0;
-    hide();
 }
 
 // ---- parameter groups ---------------------------------------------------------
@@ -668,15 +603,11 @@ void WizardParaWidget::SlotChangeSysFun(int index)
 // ---- not built yet ----------------------------------------------------------
 
 void WizardParaWidget::SlotChangeLan(int) {}
-void WizardParaWidget::ResetTotal() {}
 void WizardParaWidget::ChangePwd() {}
 void WizardParaWidget::SlotUpdateApp() {}
 void WizardParaWidget::SlotExportData() {}
 void WizardParaWidget::SlotTuneCamera() {}
-void WizardParaWidget::SlotRestoreDefaultSettings() {}
 void WizardParaWidget::SlotChangeShowMode() {}
-void WizardParaWidget::SlotChangeCamera() {}
-void WizardParaWidget::SlotAutoExposeTime() {}
 void WizardParaWidget::SlotAutoExposeTimeTimeout() {}
 void WizardParaWidget::SlotShutDown() {}
 void WizardParaWidget::SlotExit() {}

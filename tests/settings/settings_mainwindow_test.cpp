@@ -2,7 +2,7 @@
 // Records page on the window's operation record, and the main screen
 // handed back when the screen is left.
 
-#include "mainwindowfixture.h"
+#include "settingswindowfixture.h"
 
 #include "cameraglobals.h"
 #include "cammerwidget.h"
@@ -29,32 +29,13 @@
 
 namespace {
 
-class SettingsInWindowTest : public MainWindowTest {
+class SettingsInWindowTest : public SettingsWindowTest {
 protected:
     void SetUp() override
     {
-        MainWindowTest::SetUp();
-        Build();
-        window->runTimer->stop();
-        window->fpsTimer->stop();
-        window->dateTimer->stop();
-        MoJuWizard::SetVerdictForTest([](int, int) { return true; });
-        gSystemParam->isPswUsed = 0;
-        window->show();
-        settings = static_cast<WizardParaWidget*>(window->wizardParaWidget);
-        // The start-up questions of the demo mode are not this test's.
-        answerer.texts.clear();
+        SettingsWindowTest::SetUp();
+        StartWindow();
     }
-    void TearDown() override
-    {
-        // The window closes its databases before its children go: the
-        // model on "dbRecord" goes first.
-        settings->recordTable->setModel(nullptr);
-        delete settings->recordModel;
-        settings->recordModel = nullptr;
-        MainWindowTest::TearDown();
-    }
-    static void Tap(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
     void Tick()
     {
         window->Run();
@@ -102,8 +83,6 @@ protected:
         }
         QSqlDatabase::removeDatabase("dayWriter");
     }
-
-    WizardParaWidget* settings = nullptr;
 };
 
 TEST_F(SettingsInWindowTest, TheServiceGateKeepsThePageWhenRefusedAndAsksOncePerVisit)
