@@ -49,6 +49,8 @@ MoJuWizard* gMainWindow = nullptr;
 
 namespace {
 
+QSize gScreenSizeForTest;
+
 void Pause(int ms)
 {
     QThread::msleep(static_cast<unsigned long>(ms));
@@ -117,7 +119,10 @@ MoJuWizard::MoJuWizard() : QWidget(nullptr)
     // A panel has no window manager to honour "full screen": take the
     // screen's size ourselves.
     setWindowFlags(windowFlags() | Qt::CustomizeWindowHint);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    if (!gScreenSizeForTest.isEmpty()) {
+        gShowW = gScreenSizeForTest.width();
+        gShowH = gScreenSizeForTest.height();
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
         gShowW = screen->geometry().width();
         gShowH = screen->geometry().height();
     }
@@ -213,6 +218,11 @@ MoJuWizard::MoJuWizard() : QWidget(nullptr)
 
     MakeFoldersAndTimers();
     gIOThreadRunning = true;
+}
+
+void MoJuWizard::SetScreenSizeForTest(const QSize& size)
+{
+    gScreenSizeForTest = size;
 }
 
 MoJuWizard::~MoJuWizard()
