@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QSize>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -203,6 +204,10 @@ public:
     // Tests only: every camera's verdict of a step comes from here instead
     // of its detection engine (null restores the engines).
     static void SetVerdictForTest(std::function<bool(int slot, int step)> verdict);
+    // Tests and the help-page drawing tool: the screen size windows made
+    // from now on lay themselves out for, instead of the primary screen's
+    // (an empty size restores it).
+    static void SetScreenSizeForTest(const QSize& size);
 
 public slots:
     void OnNumberInputDestroyed();
