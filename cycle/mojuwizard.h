@@ -169,10 +169,12 @@ public:
     bool newFrame[8] = {};
     // Per slot: a frame is in viewFrame that the view has not been asked to
     // paint yet, and when it was last asked to paint one (ms of the paint
-    // clock). Frames are painted no more often than the screen
-    // refreshes; a newer frame replaces one still waiting.
+    // clock; long before its start at first). Frames are painted no more
+    // often than the screen refreshes; a newer frame replaces one waiting.
     bool framePaintPending[8] = {};
-    qint64 framePaintMs[8] = {-1000000, -1000000, -1000000, -1000000, -1000000, -1000000, -1000000, -1000000};
+    static constexpr qint64 kLongAgoMs = -1000000;
+    qint64 framePaintMs[8] = {kLongAgoMs, kLongAgoMs, kLongAgoMs, kLongAgoMs,
+                              kLongAgoMs, kLongAgoMs, kLongAgoMs, kLongAgoMs};
     // An automatic re-check waits for frames taken after the NG one, from
     // this time on (ms since the epoch of the program's clock; -1 never).
     int reCheckFramesBefore[8] = {};
