@@ -2,35 +2,25 @@
 
 #include "choosebox.h"
 #include "commandrunner.h"
-#include "globals.h"
+#include "maintenance.h"
 #include "mainwindowbase.h"
 #include "systemparam.h"
 #include "uilayout.h"
 
-#include <QDialog>
-
-namespace {
-
-bool Ask(int row)
-{
-    gChooseBox->setText(LangText(row));
-    return gChooseBox->exec() == QDialog::Accepted;
-}
-
-}  // namespace
+#include <glog/logging.h>
 
 bool RunShutDownAction(const std::function<void()>& confirmSettings)
 {
-    if (!gChooseBox || !Ask(291))
+    if (!AskYes(LangText(291)))
         return false;
     if (confirmSettings)
         confirmSettings();
-    if (gSystemParam)
-        gSystemParam->Save();
+    if (gSystemParam && !gSystemParam->Save())
+        LOG(ERROR) << "System parameters not saved";
     if (gMainWindowBase)
         gMainWindowBase->InsertRecord(LangText(292));
-    ClearIOThreadFlagAndWait();
-    const bool restart = Ask(293);
+    ClearIoFlagAndPause();
+    const bool restart = AskYes(LangText(293));
     if (gMainWindowBase)
         gMainWindowBase->FLushAll();
     CommandRunner& run = CommandRunner::Instance();

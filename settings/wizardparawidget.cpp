@@ -537,6 +537,7 @@ void WizardParaWidget::LoadFromParam()
 {
     currentCamera = 0;
     simpleDisplay = 0;
+    simpleDisplayButton->setText(LangText(300));
     if (!gSystemParamEdit)
         return;
     // Setting a box can write back into the record (the camera boxes), so
@@ -602,21 +603,7 @@ void WizardParaWidget::SlotChangeSysFun(int index)
 
 // ---- not built yet ----------------------------------------------------------
 
-void WizardParaWidget::SlotChangeLan(int) {}
-void WizardParaWidget::ChangePwd() {}
-void WizardParaWidget::SlotUpdateApp() {}
-void WizardParaWidget::SlotExportData() {}
-void WizardParaWidget::SlotTuneCamera() {}
-void WizardParaWidget::SlotChangeShowMode() {}
 void WizardParaWidget::SlotAutoExposeTimeTimeout() {}
-void WizardParaWidget::SlotShutDown() {}
-void WizardParaWidget::SlotExit() {}
-void WizardParaWidget::SlotParaGroupBackup() {}
-void WizardParaWidget::SlotParaGroupRestore() {}
-void WizardParaWidget::SlotParaGroupDelete() {}
-void WizardParaWidget::SlotToNetwork() {}
-void WizardParaWidget::SlotModifyTime() {}
-void WizardParaWidget::SlotCalibration() {}
 void WizardParaWidget::SlotShowIOWidget()
 {
     // Over this screen, which stays visible behind it.
@@ -633,5 +620,4 @@ void WizardParaWidget::SlotShowCustomIONameWidget()
     gMainWindow->customIoNameWidget->show();
     gMainWindow->customIoNameWidget->raise();
 }
-void WizardParaWidget::SlotRestoreFactorySet() {}
 void WizardParaWidget::on_checkBox_high_warm_clicked(bool) {}

@@ -235,7 +235,7 @@ public slots:
     void SetTemperature(int value);
     // Clears the result counters and the camera-loss count, no question.
     void ResetTotal();
-    // The actions below are not built yet and do nothing.
+    // The maintenance actions (wizardparawidgetmaintenance.cpp).
     void ChangePwd();
     void SlotUpdateApp();
     void SlotExportData();
@@ -255,6 +255,8 @@ public slots:
     void SlotAutoExposeTimeTimeout();
     // Opens the Records page on today.
     void SlotToRecord();
+    // The shutdown action, also run by the camera renumbering screen: asks,
+    // confirms and saves, records, then restarts or powers off the machine.
     void SlotShutDown();
     void SlotChangeLan(int index);
     void SlotExit();

@@ -53,22 +53,6 @@ CammerWidget* View(int index)
     return gMainWindow ? gMainWindow->View(index) : nullptr;
 }
 
-void Warn(const QString& text)
-{
-    if (!gWarnBox)
-        return;
-    gWarnBox->setText(text);
-    gWarnBox->exec();
-}
-
-bool Ask(const QString& question)
-{
-    if (!gChooseBox)
-        return false;
-    gChooseBox->setText(question);
-    return gChooseBox->exec() == QDialog::Accepted;
-}
-
 void Record(const QString& text)
 {
     if (gMainWindow)
@@ -426,13 +410,13 @@ void ApplyConfirmed(const SystemParam& o, const SystemParam& n)
 
     if (changed(&SystemParam::templateNum) || changed(&SystemParam::ngImageCount)
         || changed(&SystemParam::okImageCount))
-        Warn(LangText(276));
+        ShowWarning(LangText(276));
     if (changed(&SystemParam::serialPort) || changed(&SystemParam::colorCamera) || changed(&SystemParam::grayChannel)
         || changed(&SystemParam::noLensOptimize))
-        Warn(LangText(309));
+        ShowWarning(LangText(309));
     // A machine type chosen now that takes effect only at the next start.
     if (changed(&SystemParam::nextMachineType) && gSystemParam->nextMachineType != gSystemParam->machineType)
-        Warn(LangText(277));
+        ShowWarning(LangText(277));
 
     IndexButton* menu = gMainWindow ? gMainWindow->indexButton : nullptr;
     if (menu && (changed(&SystemParam::showSnapshot) || changed(&SystemParam::prodDetectEnabled)))
@@ -579,7 +563,7 @@ void WizardParaWidget::SlotChangeCamera()
 
 void WizardParaWidget::SlotRestoreDefaultSettings()
 {
-    if (!gSystemParamEdit || !Ask(LangText(527)))
+    if (!gSystemParamEdit || !AskYes(LangText(527)))
         return;
     if (CammerWidgetBase* camera = Camera(currentCamera))
         camera->RestoreCameraDefaults();
@@ -623,7 +607,7 @@ void WizardParaWidget::accept()
     ReadControls(*this, edit, live.machineType == 4);
     if (!AnyDetectionAlgorithm(edit)) {
         // The screen stays open with what was read.
-        Warn(LangText(232));
+        ShowWarning(LangText(232));
         return;
     }
     if (SameRecord(live, edit)) {
@@ -633,7 +617,7 @@ void WizardParaWidget::accept()
 
     const SystemParam before = live;
     const SystemParam after = edit;
-    if (!Ask(LangText(234))) {
+    if (!AskYes(LangText(234))) {
         edit = live;
         UndoPreviews(before, after);
         CloseScreen(*this);
@@ -648,7 +632,7 @@ void WizardParaWidget::accept()
         Record(text + QStringLiteral(": ") + OneLine(LangText(160)));
         edit = live;
         UndoPreviews(before, after);
-        Warn(LangText(160));
+        ShowWarning(LangText(160));
         CloseScreen(*this);
         return;
     }
