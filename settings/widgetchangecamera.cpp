@@ -1,4 +1,5 @@
 #include "widgetchangecamera.h"
+#include "wizardparawidget.h"
 
 #include "cameradiscovery.h"
 #include "cameraglobals.h"
@@ -170,7 +171,12 @@ void WidgetChangeCamera::SlotOK()
             }
     hide();
     SaveCameraSerialNumbers(false);
-    RunShutDownAction();
+    // The settings screen's own shutdown: its edits are offered for saving
+    // first, as when its Shut Down button is used.
+    if (gCameraHost && gCameraHost->wizardParaWidget)
+        static_cast<WizardParaWidget*>(gCameraHost->wizardParaWidget)->SlotShutDown();
+    else
+        RunShutDownAction();
 }
 
 void WidgetChangeCamera::SlotReturn()

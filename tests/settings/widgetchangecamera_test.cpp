@@ -8,10 +8,12 @@
 #include "cammerwidget.h"
 #include "colorbutton.h"
 #include "combobox.h"
+#include "editbox.h"
 #include "globals.h"
 #include "langtext.h"
 #include "mainwindowbase.h"
 #include "recordremarks.h"
+#include "systemparam.h"
 #include "uilayout.h"
 #include "widgetchangecamera.h"
 #include "wizardparawidget.h"
@@ -167,7 +169,17 @@ TEST_P(RenumberConfirmTest, ConfirmStoresEachSerialInItsChosenSlotThenShutsDown)
     const RenumberCase& c = GetParam();
     gLanguage = 1;
     BuildWith(c.serials, c.serials);
-    screen->show();
+    // Reached as the operator does: from the settings screen, whose
+    // shutdown the Confirm runs.
+    auto* settings = static_cast<WizardParaWidget*>(window->wizardParaWidget);
+    // Settings with nothing for Confirm to change, so that it asks nothing.
+    gSystemParam->showAllParams = 1;
+    *gSystemParamEdit = *gSystemParam;
+    window->SlotSystemPara();
+    ASSERT_TRUE(settings->isVisible());
+    settings->reorderButton->click();
+    EXPECT_FALSE(settings->isVisible());
+    ASSERT_TRUE(screen->isVisible());
     Choose(c.numbers);
     for (int answer : c.answers)
         answerer.answers.push_back(answer);
@@ -283,6 +295,27 @@ TEST_F(RenumberTest, ReturnStoresNothingAndGoesBackToTheSettingsScreen)
     EXPECT_TRUE(watching.commands.isEmpty());
     EXPECT_EQ(gCameraOrder[0], 1);
     EXPECT_EQ(screen->numberCombos[0]->currentIndex(), 1);
+}
+
+// The renumbering ends with the settings screen's own shutdown, which offers
+// the settings screen's unconfirmed edits for saving before it asks about
+// the restart.
+TEST_F(RenumberTest, ConfirmOffersTheSettingsEditsForSavingBeforeTheShutdown)
+{
+    gLanguage = 1;
+    BuildWith({"SERIAL-AAA-01", "SERIAL-BBB-02"}, {"SERIAL-AAA-01", "SERIAL-BBB-02"});
+    auto* settings = static_cast<WizardParaWidget*>(window->wizardParaWidget);
+    gSystemParam->showAllParams = 1;
+    *gSystemParamEdit = *gSystemParam;
+    window->SlotSystemPara();
+    settings->filterSizeBox->AddOne();  // an edit not yet confirmed
+    settings->reorderButton->click();
+    ASSERT_TRUE(screen->isVisible());
+    Choose({1, 0});
+    answerer.answers = {QDialog::Accepted, QDialog::Rejected, QDialog::Rejected};
+    QTest::mouseClick(screen->okButton, Qt::LeftButton);
+    EXPECT_EQ(answerer.texts, (QStringList{LangText(291), LangText(234), LangText(293)}));
+    EXPECT_EQ(watching.commands, QStringList{"init 0"});
 }
 
 // Eight cameras on each screen size in every language: the screen lies
