@@ -6,6 +6,7 @@
 #include "logmanager.h"
 #include "mapplication.h"
 #include "network.h"
+#include "networksettingdialog.h"
 #include "paneldevice.h"
 
 #include <QDebug>
@@ -18,6 +19,8 @@ void BringUpProcess(int& argc, char** argv)
     gLedFd = PanelDevice::Open();
     if (!gApplication)
         gApplication = new MApplication(argc, argv);
+    // The network dialogs stop the calibration's long-press timer when they close.
+    SetApplicationLongPressStopper([] { gApplication->StopLongPressTimer(); });
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     if (!gLogManager)
         gLogManager = new LogManager(nullptr);

@@ -303,3 +303,9 @@ void CammerWidgetBase::RestoreHikrobotDefaults()
                                        (static_cast<double>(sharpness.maximum) - sharpness.minimum) / 100.0);
     edit.gamma[cameraIndex] = ReadBack(gamma.current, gamma.minimum, (gamma.maximum - gamma.minimum) / 250);
 }
+
+void CammerWidgetBase::FocusOnePush()
+{
+    if (IsOpen() && cameraType == CamNetDvr && isThermal)
+        NET_DVR_FocusOnePush(loginId, netChannel);
+}

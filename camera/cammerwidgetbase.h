@@ -54,6 +54,9 @@ public:
     // Loads the camera's factory parameters and reads exposure, gain,
     // sharpness, contrast and gamma back into the editing copy.
     void RestoreCameraDefaults();
+    // One-push focus of an open network thermal camera; nothing for any
+    // other camera. What the camera answers is not used.
+    void FocusOnePush();
 
     // Thermal cameras (isThermal, not a demo view): pushes the rectangle
     // ROIs with the temperature algorithm of steps 0 and 1 to the camera as

@@ -72,6 +72,19 @@ bool CommandRunner::StartDetached(const QString& program, const QStringList& arg
     return process.startDetached();
 }
 
+QIODevice* CommandRunner::StartWatched(const QString& program, const QStringList& arguments, int startTimeoutMs,
+                                       QObject* parent)
+{
+    auto* process = new QProcess(parent);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start(program, arguments);
+    if (!process->waitForStarted(startTimeoutMs)) {
+        delete process;
+        return nullptr;
+    }
+    return process;
+}
+
 CommandRunner& CommandRunner::Instance()
 {
     static SystemCommandRunner real;

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+class QIODevice;
+class QObject;
+
 // Every outside program the monitor runs goes through this one runner, as
 // a program and an argument list: no command line is ever built from data
 // and handed to a shell. Tests install a recording runner instead.
@@ -32,6 +35,14 @@ public:
     // one is given, its output discarded. Returns whether it started.
     virtual bool StartDetached(const QString& program, const QStringList& arguments,
                                const QString& workingDirectory = QString());
+
+    // Starts a program that runs on by itself while its output is read as
+    // it comes (the ping the operator watches), output and error merged.
+    // Waits at most startTimeoutMs for it to start. The device, owned by
+    // `parent`, delivers the output; closing or deleting it ends the
+    // program. Null when the program could not be started.
+    virtual QIODevice* StartWatched(const QString& program, const QStringList& arguments, int startTimeoutMs,
+                                    QObject* parent);
 
     // The runner in use: the real one unless a test installed another.
     static CommandRunner& Instance();

@@ -310,8 +310,6 @@ void LoadPassword(SystemParam& p, const QString& value)
 }
 
 QString Text(int row) { return gLangText[row][gLanguage]; }
-QString InputFunctionName(int function) { return gIoFunctionNames[14 + function][gLanguage]; }
-QString OutputFunctionName(int function) { return gIoFunctionNames[function][gLanguage]; }
 
 void FillIoNames(const SystemParam& p)
 {
@@ -340,15 +338,7 @@ void FillIoNames(const SystemParam& p)
         break;
     }
     case 4:
-        gIoNames[0] = InputFunctionName(p.inputFunc[0]);
-        gIoNames[1] = Text(302);
-        for (int i = 1; i < 8; ++i)
-            gIoNames[1 + i] = InputFunctionName(p.inputFunc[i]);
-        gIoNames[9] = OutputFunctionName(p.outputFunc[0]);
-        gIoNames[10] = OutputFunctionName(p.outputFunc[1]);
-        gIoNames[11] = Text(307);
-        for (int i = 2; i < 8; ++i)
-            gIoNames[10 + i] = OutputFunctionName(p.outputFunc[i]);
+        FillFunctionIoNames(p);
         break;
     default:
         break;
@@ -376,6 +366,21 @@ void LoadCameraSerials(SystemParam& p)
 }
 
 }  // namespace
+
+void FillFunctionIoNames(const SystemParam& p)
+{
+    auto input = [](int function) { return gIoFunctionNames[14 + function][gLanguage]; };
+    auto output = [](int function) { return gIoFunctionNames[function][gLanguage]; };
+    gIoNames[0] = input(p.inputFunc[0]);
+    gIoNames[1] = Text(302);
+    for (int i = 1; i < 8; ++i)
+        gIoNames[1 + i] = input(p.inputFunc[i]);
+    gIoNames[9] = output(p.outputFunc[0]);
+    gIoNames[10] = output(p.outputFunc[1]);
+    gIoNames[11] = Text(307);
+    for (int i = 2; i < 8; ++i)
+        gIoNames[10 + i] = output(p.outputFunc[i]);
+}
 
 SystemParam::SystemParam()
 {

@@ -140,6 +140,9 @@ extern const int gInputTerminalNo[16];
 // Display names of the IO signals (types 0-3: 0-3 inputs, 4-7 outputs;
 // type 4: 0-8 input terminals, 9-17 output terminals).
 extern QString gIoNames[18];
+// Multi-detection type: the 18 IO names from the record's input and output
+// functions in the current language, whatever "name.txt" holds.
+void FillFunctionIoNames(const SystemParam& p);
 // Camera serials per screen slot as stored in SN.db ("0" for a free slot).
 extern QString gCameraSerials[8];
 extern int gDetectStepCount;

@@ -9,6 +9,7 @@ namespace {
 
 constexpr int kCommandTimeoutMs = 1000;
 QString gProcMounts = QStringLiteral("/proc/mounts");
+QString gMountPoint = QStringLiteral("/mnt");
 
 bool ReadMounts(QString* text)
 {
@@ -29,6 +30,11 @@ QString DevicePathOf(const QString& line)
 void SetProcMountsPathForTest(const QString& path)
 {
     gProcMounts = path;
+}
+
+void SetUsbMountPointForTest(const QString& path)
+{
+    gMountPoint = path.isEmpty() ? QStringLiteral("/mnt") : path;
 }
 
 QString MountUsbDisk()
@@ -64,14 +70,14 @@ QString MountUsbDisk()
     QString mounts;
     if (!ReadMounts(&mounts))
         return QString();
-    const int mountedThere = mounts.split(QLatin1Char('\n')).filter(QLatin1String("/mnt")).size();
+    const int mountedThere = mounts.split(QLatin1Char('\n')).filter(gMountPoint).size();
     for (int i = 0; i < mountedThere; ++i)
-        run.ExecuteWithin(QStringLiteral("umount"), {QStringLiteral("/mnt")}, kCommandTimeoutMs);
+        run.ExecuteWithin(QStringLiteral("umount"), {gMountPoint}, kCommandTimeoutMs);
 
     // The device path goes to mount as an argument, never through a shell.
-    run.ExecuteWithin(QStringLiteral("mount"), {device, QStringLiteral("/mnt")}, kCommandTimeoutMs);
+    run.ExecuteWithin(QStringLiteral("mount"), {device, gMountPoint}, kCommandTimeoutMs);
 
     if (!ReadMounts(&mounts))
         return QString();
-    return mounts.contains(device + QStringLiteral(" /mnt")) ? QStringLiteral("/mnt") : QString();
+    return mounts.contains(device + QLatin1Char(' ') + gMountPoint) ? gMountPoint : QString();
 }

@@ -10,3 +10,6 @@ QString MountUsbDisk();
 
 // "/proc/mounts" unless a test points it elsewhere.
 void SetProcMountsPathForTest(const QString& path);
+// "/mnt" unless a test mounts its stick on a folder of its own (an empty
+// path gives "/mnt" back).
+void SetUsbMountPointForTest(const QString& path);

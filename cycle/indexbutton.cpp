@@ -133,7 +133,7 @@ void IndexButton::FillStepCombo()
     for (int i = 0; i < steps; ++i)
         stepCombo->addItem(Text(477 + i));
     // "1st" fits the box at 33 pixels; longer step names take a smaller font.
-    FitComboFont(stepCombo, 33);
+    FitComboFontToItems(stepCombo, 33);
 }
 
 int IndexButton::CurrentStep() const

@@ -6,12 +6,14 @@
 #include "langtext.h"
 #include "linefit.h"
 #include "mainwindowbase.h"
+#include "mojuwizard.h"
 #include "systemparam.h"
 #include "uilayout.h"
 #include "visionlib.h"
 
 #include <QDateTime>
 #include <QFontMetrics>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 
@@ -114,6 +116,43 @@ int IOStatusWidget::TextTop()
     return gShowH - s.barHeight + TwoLineBaselines(s).upper - QFontMetrics(UiFont(s.groupPx)).ascent();
 }
 
+bool IOStatusWidget::Shown::operator==(const Shown& o) const
+{
+    return inputs == o.inputs && outputs == o.outputs && levels == o.levels && group == o.group && login == o.login
+           && second == o.second && cycleTime == o.cycleTime && language == o.language && ngOutputs == o.ngOutputs
+           && machineType == o.machineType;
+}
+
+IOStatusWidget::Shown IOStatusWidget::CurrentShown()
+{
+    Shown s;
+    s.inputs = ShownInputs();
+    s.outputs = ShownOutputs();
+    s.ngOutputs = gSystemParam && gSystemParam->ejectorPulseOnNg && !MultiDetection() ? 4 : 0;
+    int k = 0;
+    for (int input : s.inputs)
+        s.levels |= quint32(Bit(0, input) ? 1 : 0) << (k++ & 31);
+    for (int output : s.outputs)
+        s.levels |= quint32(Bit(1, output) ? 1 : 0) << (k++ & 31);
+    for (int n = 0; n < s.ngOutputs; ++n)
+        s.levels |= quint32(Bit(1, 4 + n) ? 1 : 0) << (k++ & 31);
+    if (gSystemParam && gMainWindowBase)
+        s.group = gMainWindowBase->ParameterGroupName(gSystemParam->paraGroupIndex);
+    if (gSystemParam && gSystemParam->isPswUsed)
+        s.login = gMainWindowBase && gMainWindowBase->accessLevel != 0 ? 1 : 0;
+    s.second = MoJuWizard::SecondsNow();
+    s.cycleTime = gMainWindowBase ? gMainWindowBase->cycleTime : 0;
+    s.language = gLanguage;
+    s.machineType = gSystemParam ? gSystemParam->machineType : 0;
+    return s;
+}
+
+bool IOStatusWidget::ShownChanged() const
+{
+    return !paintedOnce_ || !(CurrentShown() == painted_);
+}
+
+
 QVector<IOStatusWidget::Piece> IOStatusWidget::Layout() const
 {
     const Sizes s = BarSizes();
@@ -194,7 +233,7 @@ QVector<IOStatusWidget::Piece> IOStatusWidget::Layout() const
     }
     const int cycle = gMainWindowBase ? gMainWindowBase->cycleTime : 0;
     const QString clock = gLangText[110][gLanguage]
-                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh.mm.ss")))
+                              .arg(MoJuWizard::Now().toString(QStringLiteral("yyyy-MM-dd hh.mm.ss")))
                               .arg(cycle / 10.0, 4, 'f', 1);
     texts.emplace_back(clock, UiFont(s.clockPx), nextX, s.baseline);
     colours.push_back(Qt::green);
@@ -235,8 +274,12 @@ QVector<IOStatusWidget::Piece> IOStatusWidget::Layout() const
     return pieces;
 }
 
-void IOStatusWidget::paintEvent(QPaintEvent*)
+void IOStatusWidget::paintEvent(QPaintEvent* event)
 {
+    if (event->rect().contains(rect())) {
+        painted_ = CurrentShown();
+        paintedOnce_ = true;
+    }
     QPainter p(this);
     const QPixmap on = gPixmap[0] ? *gPixmap[0] : QPixmap();
     const QPixmap off = gPixmap[1] ? *gPixmap[1] : QPixmap();

@@ -40,7 +40,25 @@ public:
     // the highest line its texts can take.
     static int TextTop();
 
+    // Whether what the bar would paint now (IO levels, group, login, the
+    // clock's second, the cycle time) differs from its last whole paint.
+    bool ShownChanged() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    struct Shown {
+        QList<int> inputs, outputs;
+        quint32 levels = 0;  // bit k: picture k in painting order is "on"
+        QString group;
+        int login = -1;  // -1 not shown, else 0 / 1 logged out / in
+        qint64 second = 0;
+        int cycleTime = 0, language = 0, ngOutputs = 0, machineType = 0;
+        bool operator==(const Shown& o) const;
+    };
+    static Shown CurrentShown();
+    Shown painted_;
+    bool paintedOnce_ = false;
 };

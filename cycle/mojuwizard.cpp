@@ -13,6 +13,7 @@
 #include "indexbutton.h"
 #include "iocontroller.h"
 #include "iostatuswidget.h"
+#include "iowidget.h"
 #include "drawroiwidget.h"
 #include "langtext.h"
 #include "numberinput.h"
@@ -32,8 +33,10 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -45,6 +48,8 @@
 MoJuWizard* gMainWindow = nullptr;
 
 namespace {
+
+QSize gScreenSizeForTest;
 
 void Pause(int ms)
 {
@@ -114,9 +119,13 @@ MoJuWizard::MoJuWizard() : QWidget(nullptr)
     // A panel has no window manager to honour "full screen": take the
     // screen's size ourselves.
     setWindowFlags(windowFlags() | Qt::CustomizeWindowHint);
-    const QSize screen = PanelScreenSize();
-    gShowW = screen.width();
-    gShowH = screen.height();
+    if (!gScreenSizeForTest.isEmpty()) {
+        gShowW = gScreenSizeForTest.width();
+        gShowH = gScreenSizeForTest.height();
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        gShowW = screen->geometry().width();
+        gShowH = screen->geometry().height();
+    }
     setFixedSize(gShowW, gShowH);
 
     // A pending update runs once, before anything is opened.
@@ -185,10 +194,12 @@ MoJuWizard::MoJuWizard() : QWidget(nullptr)
     ioStatusWidget = new IOStatusWidget(this);
     indexButton = new IndexButton(this);
     drawRoiWidget = new DrawROIWidget(this);
-    wizardParaWidget = new WizardParaWidget(this);
+    auto* settings = new WizardParaWidget(this);
+    wizardParaWidget = settings;
     helpWidget = new HelpWidget(this);
     widgetChangeCamera = new WidgetChangeCamera(this);
-    customIoNameWidget = new CustomIONameWidget(this);
+    // The name screen works on the settings screen's IO plan screen.
+    customIoNameWidget = new CustomIONameWidget(this, settings, settings->ioWidget);
 
     zoomOffsetX = zoomOffsetY = 0.0;
     zoomScale = 1.0;
@@ -207,6 +218,11 @@ MoJuWizard::MoJuWizard() : QWidget(nullptr)
 
     MakeFoldersAndTimers();
     gIOThreadRunning = true;
+}
+
+void MoJuWizard::SetScreenSizeForTest(const QSize& size)
+{
+    gScreenSizeForTest = size;
 }
 
 MoJuWizard::~MoJuWizard()

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QSize>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -166,6 +167,14 @@ public:
     DetectOutcome detectOutcomes[8];
     // Cameras that delivered a frame in this tick.
     bool newFrame[8] = {};
+    // Per slot: a frame is in viewFrame that the view has not been asked to
+    // paint yet, and when it was last asked to paint one (ms of the paint
+    // clock; long before its start at first). Frames are painted no more
+    // often than the screen refreshes; a newer frame replaces one waiting.
+    bool framePaintPending[8] = {};
+    static constexpr qint64 kLongAgoMs = -1000000;
+    qint64 framePaintMs[8] = {kLongAgoMs, kLongAgoMs, kLongAgoMs, kLongAgoMs,
+                              kLongAgoMs, kLongAgoMs, kLongAgoMs, kLongAgoMs};
     // An automatic re-check waits for frames taken after the NG one, from
     // this time on (ms since the epoch of the program's clock; -1 never).
     int reCheckFramesBefore[8] = {};
@@ -189,9 +198,18 @@ public:
     // Tests only: the clock of the day check (null restores the real one).
     static void SetClockForTest(std::function<QDateTime()> now);
     static QDateTime Now();
+    // Now() in whole seconds since the epoch, cheap enough for every tick.
+    static qint64 SecondsNow();
+    // Tests only: the clock (ms, only forward) that spaces the frame paints
+    // of a view by one screen refresh (null restores the real one).
+    static void SetPaintClockForTest(std::function<qint64()> nowMs);
     // Tests only: every camera's verdict of a step comes from here instead
     // of its detection engine (null restores the engines).
     static void SetVerdictForTest(std::function<bool(int slot, int step)> verdict);
+    // Tests and the help-page drawing tool: the screen size windows made
+    // from now on lay themselves out for, instead of the primary screen's
+    // (an empty size restores it).
+    static void SetScreenSizeForTest(const QSize& size);
 
 public slots:
     void OnNumberInputDestroyed();
@@ -262,6 +280,10 @@ private:
     // The cycle tick's parts.
     void TakeFrames();
     void FinishTick();
+    // Repaints what the tick changed on screen: views with a new frame (at
+    // most once per screen refresh) or with a changed state, the status bar
+    // when its texts or IO levels changed.
+    void RepaintChanged();
     void AlarmWatch();
     void AutomaticReCheck();
     void ArmReCheckFrames();

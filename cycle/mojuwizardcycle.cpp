@@ -22,8 +22,11 @@
 #include "visionlib.h"
 #include "warnbox.h"
 
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMutexLocker>
+#include <QScreen>
 #include <QTimer>
 
 #include <opencv2/core.hpp>
@@ -45,6 +48,31 @@ constexpr int kWhiteBalanceTick = 50;
 // Ticks of the input loop (3 ms or more each) before the start-up clamp
 // hold trusts an inactive cycle-start input: the board reports every 5 ms.
 constexpr int kStartUpHoldTicks = 50;
+
+std::function<qint64()> gPaintClockForTest;
+
+// Milliseconds of a clock that only goes forward.
+qint64 PaintClockMs()
+{
+    if (gPaintClockForTest)
+        return gPaintClockForTest();
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
+// The shortest time between two frame paints of one view: one refresh of
+// the screen.
+int FramePaintIntervalMs()
+{
+    static const int intervalMs = [] {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const qreal hz = screen ? screen->refreshRate() : 0;
+        return hz >= 1 ? std::max(1, int(1000 / hz)) : 16;
+    }();
+    return intervalMs;
+}
 
 bool TwoMoulds(int type)
 {
@@ -143,13 +171,43 @@ void MoJuWizard::FinishTick()
             if (!newFrame[c] || !view || !view->viewFrame)
                 continue;
             std::memcpy(view->viewFrame, view->grabBuffer, static_cast<size_t>(view->frameBytes));
-            view->update();
+            framePaintPending[c] = true;
         }
     }
     SendOutputs();
-    if (ioStatusWidget)
-        ioStatusWidget->update();
+    RepaintChanged();
     runTimer->start(kTickMs);
+}
+
+void MoJuWizard::RepaintChanged()
+{
+    // A tick in which nothing visible changed paints nothing: the tick
+    // runs far more often than the screen refreshes or a camera delivers.
+    qint64 nowMs = -1;
+    for (int c = 0; c < std::min(gCameraCount, 8); ++c) {
+        CammerWidget* view = View(c);
+        if (!view)
+            continue;
+        if (framePaintPending[c]) {
+            if (nowMs < 0)
+                nowMs = PaintClockMs();
+            if (nowMs - framePaintMs[c] >= FramePaintIntervalMs()) {
+                framePaintPending[c] = false;
+                framePaintMs[c] = nowMs;
+                view->update();
+                continue;
+            }
+        }
+        if (view->ShownStateChanged())
+            view->update();
+    }
+    if (ioStatusWidget && ioStatusWidget->ShownChanged())
+        ioStatusWidget->update();
+}
+
+void MoJuWizard::SetPaintClockForTest(std::function<qint64()> nowMs)
+{
+    gPaintClockForTest = std::move(nowMs);
 }
 
 void MoJuWizard::AlarmWatch()
@@ -382,7 +440,8 @@ void MoJuWizard::InputLoop()
         if (!startInputActive)
             EndStartUpClampHold();
     }
-    update();
+    // What the loop changed on the views (a countdown started, a step run)
+    // is repainted at the end of the tick, and only then.
 }
 
 bool MoJuWizard::CycleStartHoldsClamp() const
@@ -797,6 +856,11 @@ bool MoJuWizard::ShowDemoPicture(int camera, int index)
     for (int y = 0; y < view->imageHeight; ++y)
         std::memcpy(view->grabBuffer + static_cast<size_t>(y) * rowBytes, frame.constScanLine(y),
                     static_cast<size_t>(rowBytes));
+    // A demo view gets no frames from the tick: it shows the picture itself.
+    if (view->viewFrame) {
+        std::memcpy(view->viewFrame, view->grabBuffer, static_cast<size_t>(view->frameBytes));
+        view->update();
+    }
     return true;
 }
 

@@ -40,6 +40,12 @@ QDateTime MoJuWizard::Now()
     return gClockForTest ? gClockForTest() : QDateTime::currentDateTime();
 }
 
+qint64 MoJuWizard::SecondsNow()
+{
+    // Without the local time zone, which costs a look at the zone file.
+    return gClockForTest ? gClockForTest().toSecsSinceEpoch() : QDateTime::currentSecsSinceEpoch();
+}
+
 int TenthsOfSecondNow()
 {
     const qint64 ms = MoJuWizard::Now().toMSecsSinceEpoch();

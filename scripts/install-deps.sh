@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qtbase5-dev libqt5sql5-sqlite libqt5charts5-dev libqt5serialport5-dev
   libopencv-dev libgoogle-glog-dev
-  xvfb xauth fonts-wqy-microhei
+  xvfb xauth xdotool fonts-wqy-microhei
   sqlite3 util-linux
 )
 

@@ -5,6 +5,8 @@
 #include "colorbutton.h"
 #include "combobox.h"
 #include "edit.h"
+#include "iowidget.h"
+#include "customionamewidget.h"
 #include "editbox.h"
 #include "langtext.h"
 #include "modifytimewidget.h"
@@ -59,6 +61,13 @@ WizardParaWidget::WizardParaWidget(QWidget* parent)
     BuildAdvancedPage();
     BuildRecordsPage();
     BuildNavigationRow();
+
+    // The multi-detection IO plan: its Confirm renames the re-detect rows
+    // and shows the page again.
+    ioWidget = new IOWidget(this);
+    ioWidget->hide();
+    connect(ioWidget, &IOWidget::sigRedetectLabel, this, &WizardParaWidget::SetRedetectLabel);
+    connect(ioWidget, &IOWidget::sigChangePage, this, &WizardParaWidget::DoChangePage);
 
     autoExposeTimer = new QTimer(this);
     connect(autoExposeTimer, SIGNAL(timeout()), this, SLOT(SlotAutoExposeTimeTimeout()));
@@ -528,6 +537,7 @@ void WizardParaWidget::LoadFromParam()
 {
     currentCamera = 0;
     simpleDisplay = 0;
+    simpleDisplayButton->setText(LangText(300));
     if (!gSystemParamEdit)
         return;
     // Setting a box can write back into the record (the camera boxes), so
@@ -537,13 +547,7 @@ void WizardParaWidget::LoadFromParam()
         delayBoxes[i]->setValue(p.trigInDelay[i]);
     for (const ValueControl& c : valueControls)
         c.box->setValue(p.*c.field);
-    exposureBox->setValue(p.exposeTime[0]);
-    gainBox->setValue(p.adjustPlus[0]);
-    clarityBox->setValue(p.sharp[0]);
-    truthBox->setValue(p.contrast[0]);
-    gammaBox->setValue(p.gamma[0]);
-    distanceBox->setValue(p.distance[0]);
-    temperatureRangeBox->setValue(p.temperatureRange[0]);
+    LoadCameraBoxes();
     for (const FlagControl& f : flagControls)
         f.box->SetChecked(p.*f.field != 0);
     motionCorrectCheck->SetChecked(p.motionCorrect == 0);
@@ -566,65 +570,6 @@ void WizardParaWidget::LoadFromParam()
     paraGroupCombo->setCurrentIndex(gSystemParam ? gSystemParam->paraGroupIndex : 0);
 
     DoChangePage();
-}
-
-// ---- the camera boxes ---------------------------------------------------------
-
-void WizardParaWidget::SetExposeTime(int value)
-{
-    if (gSystemParamEdit)
-        gSystemParamEdit->exposeTime[currentCamera] = value;
-}
-
-void WizardParaWidget::SetAdjust(int value)
-{
-    if (gSystemParamEdit)
-        gSystemParamEdit->adjustPlus[currentCamera] = value;
-}
-
-void WizardParaWidget::SetSharp(int value)
-{
-    if (gSystemParamEdit)
-        gSystemParamEdit->sharp[currentCamera] = value;
-}
-
-void WizardParaWidget::SetContrast(int value)
-{
-    if (gSystemParamEdit)
-        gSystemParamEdit->contrast[currentCamera] = value;
-}
-
-void WizardParaWidget::SetGamma(int value)
-{
-    if (gSystemParamEdit)
-        gSystemParamEdit->gamma[currentCamera] = value;
-}
-
-void WizardParaWidget::SetAutoWDR(int state)
-{
-    if (gSystemParamEdit)
-        gSystemParamEdit->autoWdr = state;
-}
-
-void WizardParaWidget::SetDistance(int value)
-{
-    if (gSystemParamEdit)
-        gSystemParamEdit->distance[currentCamera] = value;
-}
-
-void WizardParaWidget::SetTemperature(int value)
-{
-    if (gSystemParamEdit)
-        gSystemParamEdit->temperatureRange[currentCamera] = value;
-}
-
-// ---- Confirm ------------------------------------------------------------------
-
-void WizardParaWidget::accept()
-{
-    if (gMainWindow && gMainWindow->accessLevel == 2)
-        gMainWindow->accessLevel = gSystemParam && gSystemParam->isPswUsed ? 1 : 0;
-    hide();
 }
 
 // ---- parameter groups ---------------------------------------------------------
@@ -658,26 +603,21 @@ void WizardParaWidget::SlotChangeSysFun(int index)
 
 // ---- not built yet ----------------------------------------------------------
 
-void WizardParaWidget::SlotChangeLan(int) {}
-void WizardParaWidget::ResetTotal() {}
-void WizardParaWidget::ChangePwd() {}
-void WizardParaWidget::SlotUpdateApp() {}
-void WizardParaWidget::SlotExportData() {}
-void WizardParaWidget::SlotTuneCamera() {}
-void WizardParaWidget::SlotRestoreDefaultSettings() {}
-void WizardParaWidget::SlotChangeShowMode() {}
-void WizardParaWidget::SlotChangeCamera() {}
-void WizardParaWidget::SlotAutoExposeTime() {}
 void WizardParaWidget::SlotAutoExposeTimeTimeout() {}
-void WizardParaWidget::SlotShutDown() {}
-void WizardParaWidget::SlotExit() {}
-void WizardParaWidget::SlotParaGroupBackup() {}
-void WizardParaWidget::SlotParaGroupRestore() {}
-void WizardParaWidget::SlotParaGroupDelete() {}
-void WizardParaWidget::SlotToNetwork() {}
-void WizardParaWidget::SlotModifyTime() {}
-void WizardParaWidget::SlotCalibration() {}
-void WizardParaWidget::SlotShowIOWidget() {}
-void WizardParaWidget::SlotShowCustomIONameWidget() {}
-void WizardParaWidget::SlotRestoreFactorySet() {}
+void WizardParaWidget::SlotShowIOWidget()
+{
+    // Over this screen, which stays visible behind it.
+    ioWidget->show();
+    ioWidget->raise();
+}
+
+void WizardParaWidget::SlotShowCustomIONameWidget()
+{
+    // The names screen shows this screen again when it is confirmed.
+    if (!gMainWindow || !gMainWindow->customIoNameWidget)
+        return;
+    hide();
+    gMainWindow->customIoNameWidget->show();
+    gMainWindow->customIoNameWidget->raise();
+}
 void WizardParaWidget::on_checkBox_high_warm_clicked(bool) {}

@@ -15,6 +15,7 @@ class ColorButton;
 class ComboBox;
 class Edit;
 class EditBox;
+class IOWidget;
 class ModifyTimeWidget;
 class QListWidget;
 class QListWidgetItem;
@@ -190,6 +191,9 @@ public:
     QListWidget* recordDayList = nullptr;
     QTableView* recordTable = nullptr;
 
+    // The multi-detection IO plan, opened by "Custom IO".
+    IOWidget* ioWidget = nullptr;
+
     // ---- navigation row: System, Camera, Network, IO, Advanced, Confirm -----
     ColorButton* navButtons[6] = {};
 
@@ -212,10 +216,15 @@ public:
     std::vector<IndexControl> indexControls;
 
 public slots:
-    // Confirm. For now it only leaves the screen: the service level ends
-    // and the edits are dropped.
+    // Confirm: ends the service level, reads every control back, refuses a
+    // set-up without a detection algorithm, asks, records every change,
+    // applies the machine type's step plan, saves and applies; "no" drops
+    // the edits and puts the cameras back. A save the database refuses is
+    // shown and recorded, and the live record stays as it was.
     void accept();
-    // The camera boxes store their value for currentCamera.
+    // The camera boxes store their value for currentCamera and show it on
+    // that camera at once (shading: on every camera); distance and
+    // temperature range only store.
     void SetExposeTime(int value);
     void SetAdjust(int value);
     void SetSharp(int value);
@@ -224,8 +233,9 @@ public slots:
     void SetAutoWDR(int state);
     void SetDistance(int value);
     void SetTemperature(int value);
-    // The actions below are not built yet and do nothing.
+    // Clears the result counters and the camera-loss count, no question.
     void ResetTotal();
+    // The maintenance actions (wizardparawidgetmaintenance.cpp).
     void ChangePwd();
     void SlotUpdateApp();
     void SlotExportData();
@@ -234,13 +244,19 @@ public slots:
     // page's as the machine type, the step count and the two display check
     // boxes (as they stand, unconfirmed) say.
     void DoChangePage();
+    // The current camera's factory settings into the editing copy, after a
+    // question.
     void SlotRestoreDefaultSettings();
     void SlotChangeShowMode();
+    // The next camera (shown alone) on the Camera page.
     void SlotChangeCamera();
+    // One-push focus of a network thermal camera.
     void SlotAutoExposeTime();
     void SlotAutoExposeTimeTimeout();
     // Opens the Records page on today.
     void SlotToRecord();
+    // The shutdown action, also run by the camera renumbering screen: asks,
+    // confirms and saves, records, then restarts or powers off the machine.
     void SlotShutDown();
     void SlotChangeLan(int index);
     void SlotExit();
@@ -291,6 +307,9 @@ private:
     QRect At(const QRect& smallRect, const QRect& largeRect) const;
 
     void HideKeyboards();
+    // The value boxes of currentCamera from the editing copy (their setters
+    // store and apply each value again).
+    void LoadCameraBoxes();
     void ShowSystemPage();
     void ShowCameraPage();
     void ShowIoPage();

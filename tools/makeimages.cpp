@@ -297,6 +297,54 @@ QImage WaitRing()
     return image;
 }
 
+// Refresh button of the network settings: a white arrow turning round.
+QImage RotateArrow()
+{
+    QImage image = Canvas(60, 60);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 6, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(12, 12, 36, 36), 100 * 16, 280 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPolygon(QPolygonF({QPointF(26, 2), QPointF(40, 12), QPointF(26, 22)}));
+    return image;
+}
+
+// Mark of a wireless card: three arcs over a dot.
+QImage WifiMark()
+{
+    QImage image = Canvas(40, 40);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(kAccent, 4, Qt::SolidLine, Qt::RoundCap));
+    for (int i = 0; i < 3; ++i) {
+        const qreal r = 8 + i * 8;
+        p.drawArc(QRectF(20 - r, 34 - r, 2 * r, 2 * r), 45 * 16, 90 * 16);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(kAccent);
+    p.drawEllipse(QPointF(20, 33), 3.5, 3.5);
+    return image;
+}
+
+// Edit button of a card row: a pencil.
+QImage Pencil()
+{
+    QImage image = Canvas(40, 40);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(20, 20);
+    p.rotate(45);
+    p.setPen(QPen(QColor(40, 40, 40), 2));
+    p.setBrush(QColor(250, 200, 60));
+    p.drawRect(QRectF(-5, -17, 10, 24));
+    p.setBrush(QColor(240, 220, 190));
+    p.drawPolygon(QPolygonF({QPointF(-5, 7), QPointF(5, 7), QPointF(0, 17)}));
+    return image;
+}
+
 struct Picture {
     const char* name;
     QImage image;
@@ -387,6 +435,9 @@ int main(int argc, char** argv)
         {"right.png", StepArrow(0)},
         {"left.png", StepArrow(180)},
         {"logo2.png", Logo()},
+        {"Rotate.png", RotateArrow()},
+        {"wifi.png", WifiMark()},
+        {"modify.png", Pencil()},
     });
     return ok ? 0 : 1;
 }

@@ -45,3 +45,11 @@ void ChooseBox::showEvent(QShowEvent* event)
     ShowAboveEverything(this);
     QDialog::showEvent(event);
 }
+
+bool AskYes(const QString& question)
+{
+    if (!gChooseBox)
+        return false;
+    gChooseBox->setText(question);
+    return gChooseBox->exec() == QDialog::Accepted;
+}

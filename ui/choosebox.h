@@ -27,3 +27,6 @@ protected:
 };
 
 extern ChooseBox* gChooseBox;
+
+// Asks on the shared question box: true for yes; false without one.
+bool AskYes(const QString& question);

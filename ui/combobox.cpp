@@ -28,7 +28,7 @@ void SetComboItemHeight(QComboBox* combo, int px)
                          + QStringLiteral("QComboBox::tab-bar{border-width:0px;}"));
 }
 
-void FitComboFont(QComboBox* combo, int pixelSize)
+void FitComboFontToItems(QComboBox* combo, int pixelSize)
 {
     QStyleOptionComboBox option;
     option.initFrom(combo);

@@ -26,4 +26,4 @@ void SetComboItemHeight(QComboBox* combo, int px);
 
 // Sets the combo's font to `pixelSize`, or smaller (down to 10 pixels) where
 // one of its items would not fit the combo's text field at that size.
-void FitComboFont(QComboBox* combo, int pixelSize);
+void FitComboFontToItems(QComboBox* combo, int pixelSize);

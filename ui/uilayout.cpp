@@ -11,9 +11,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QWidget>
 
 #include <cstdlib>
-#include <QWidget>
 
 // The kit follows the screen size the main window stored at start-up.
 int ScreenWidth() { return gShowW; }
@@ -22,26 +22,15 @@ bool IsSmallScreen() { return ScreenWidth() <= 1024; }
 int WidthScaled(int length) { return ScreenWidth() >= 1920 ? length : length * ScreenWidth() / 1920; }
 int StatusBarHeight() { return IsSmallScreen() ? 50 : WidthScaled(180); }
 
-namespace {
-
-QSize gTestScreenSize;
-
-}  // namespace
-
 void SetScreenSizeForTest(const QSize& size)
 {
-    gTestScreenSize = size;
-    const QSize screen = PanelScreenSize();
+    QSize screen = size;
+    if (!screen.isValid()) {
+        QScreen* primary = QGuiApplication::primaryScreen();
+        screen = primary ? primary->geometry().size() : QSize(1024, 768);
+    }
     gShowW = screen.width();
     gShowH = screen.height();
-}
-
-QSize PanelScreenSize()
-{
-    if (gTestScreenSize.isValid())
-        return gTestScreenSize;
-    QScreen* primary = QGuiApplication::primaryScreen();
-    return primary ? primary->geometry().size() : QSize(1024, 768);
 }
 
 QFont KitFont(const QString& screenName, int pixelSize)

@@ -25,9 +25,6 @@ int StatusBarHeight();
 // Tests lay the kit out for a given screen size; an empty size takes the
 // primary screen's.
 void SetScreenSizeForTest(const QSize& size);
-// The size of the panel's screen, which the main window lays everything out
-// for: the primary screen's, or the size a test set.
-QSize PanelScreenSize();
 
 // The font a screen names ("wqy-microhei", "wenquanyi") at a pixel size.
 QFont KitFont(const QString& screenName, int pixelSize);

@@ -58,3 +58,11 @@ void WarnBox::showEvent(QShowEvent* event)
     }
     QDialog::showEvent(event);
 }
+
+void ShowWarning(const QString& text)
+{
+    if (!gWarnBox)
+        return;
+    gWarnBox->setText(text);
+    gWarnBox->exec();
+}

@@ -29,3 +29,7 @@ protected:
 };
 
 extern WarnBox* gWarnBox;
+
+// Shows the message in the shared message box until it is confirmed;
+// nothing without one.
+void ShowWarning(const QString& text);

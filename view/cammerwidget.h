@@ -60,6 +60,13 @@ public:
     // the rectangle is the shape's image rectangle (x2, y2 inclusive).
     QVector<ActiveRoi> ActiveStepRois(int step) const override;
 
+    // Whether what the view would paint now of the cycle's state, the
+    // counters and the layout differs from what its last whole paint showed.
+    // The frame itself is not compared: whoever puts a new one into
+    // viewFrame repaints; nor is the countdown's figure, whose corner the
+    // countdown repaints every 100 ms.
+    bool ShownStateChanged() const;
+
     // Slot among the main window's kept views, -1 when it is not one.
     int ViewSlot() const;
     // This view covers the screen on its own (the main window's showCamera).
@@ -259,6 +266,23 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // What a paint shows besides the frame; see ShownStateChanged.
+    struct ShownState {
+        int source = 0, runState = 0, stepProgress = 0, displayState = 0, step = 0, editStep = 0;
+        int showCamera = 0, machineType = 0, stepCount = 0, language = 0;
+        bool countdown = false;
+        int failCount = 0, totalCount = 0, fps = 0, meanGray = 0;
+        bool cameraOk = true;
+        int alarmMarkMode = 0;
+        double zoomX = 0, zoomY = 0, zoomScale = 1;
+        int showRoiLive = 0, showMoldNo = 0, showAllParams = 0;
+        bool operator==(const ShownState& o) const;
+    };
+    ShownState CurrentShownState() const;
+    // What the last paint of the whole view showed; none before it.
+    ShownState painted_;
+    bool paintedOnce_ = false;
+
     void AllocateViewBuffers();
     void CreatePanel();
     void LoadTemplates();

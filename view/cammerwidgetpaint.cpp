@@ -13,6 +13,7 @@
 #include "uilayout.h"
 #include "visionlib.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
@@ -44,10 +45,72 @@ int RoiCount(const RoiStore& store, int step)
 
 }  // namespace
 
-void CammerWidget::paintEvent(QPaintEvent*)
+bool CammerWidget::ShownState::operator==(const ShownState& o) const
+{
+    return source == o.source && runState == o.runState && stepProgress == o.stepProgress
+           && displayState == o.displayState && step == o.step && editStep == o.editStep && showCamera == o.showCamera
+           && machineType == o.machineType && stepCount == o.stepCount && language == o.language
+           && countdown == o.countdown && failCount == o.failCount && totalCount == o.totalCount && fps == o.fps
+           && meanGray == o.meanGray && cameraOk == o.cameraOk && alarmMarkMode == o.alarmMarkMode
+           && zoomX == o.zoomX && zoomY == o.zoomY && zoomScale == o.zoomScale && showRoiLive == o.showRoiLive
+           && showMoldNo == o.showMoldNo && showAllParams == o.showAllParams;
+}
+
+CammerWidget::ShownState CammerWidget::CurrentShownState() const
+{
+    const MainWindowBase& mw = *gMainWindowBase;
+    ShownState s;
+    s.source = gEditorSource;
+    s.runState = mw.runState;
+    s.stepProgress = mw.stepProgress;
+    s.displayState = mw.displayState;
+    s.step = mw.currentStep;
+    s.editStep = mw.editStep;
+    s.showCamera = mw.showCamera;
+    s.machineType = gSystemParam->machineType;
+    s.stepCount = gDetectStepCount;
+    s.language = gLanguage;
+    // Whether a countdown's figure is shown, as the status line finds it.
+    for (int i = 0; i < std::clamp(gDetectStepCount, 0, kDetectSteps); ++i) {
+        if (mw.stepTimers[i] && mw.stepTimers[i]->isActive()) {
+            s.countdown = mw.stepRemaining[i] > 0.02f;
+            break;
+        }
+    }
+    if (cameraIndex >= 0 && cameraIndex < 8) {
+        s.failCount = gFailCount[cameraIndex].load();
+        s.totalCount = gTotalCount[cameraIndex].load();
+    }
+    s.fps = mw.cameraFps[std::clamp(ViewSlot(), 0, 7)];
+    s.meanGray = meanGray;
+    s.cameraOk = cameraOk;
+    s.alarmMarkMode = alarmMarkMode;
+    s.zoomX = mw.zoomOffsetX;
+    s.zoomY = mw.zoomOffsetY;
+    s.zoomScale = mw.zoomScale;
+    s.showRoiLive = gSystemParam->showRoiLive;
+    s.showMoldNo = gSystemParam->showMoldNo;
+    s.showAllParams = gSystemParam->showAllParams;
+    return s;
+}
+
+bool CammerWidget::ShownStateChanged() const
+{
+    if (!gMainWindowBase || !gSystemParam)
+        return false;
+    return !paintedOnce_ || !(CurrentShownState() == painted_);
+}
+
+void CammerWidget::paintEvent(QPaintEvent* event)
 {
     if (!gMainWindowBase || !gSystemParam || !viewFrame)
         return;
+    // A paint of a part (the countdown's corner, an uncovered strip) leaves
+    // the rest showing what it showed.
+    if (event->rect().contains(rect())) {
+        painted_ = CurrentShownState();
+        paintedOnce_ = true;
+    }
     QPainter painter(this);
     switch (gEditorSource) {
     case 3:

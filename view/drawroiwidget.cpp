@@ -117,8 +117,8 @@ DrawROIWidget::DrawROIWidget(QWidget* parent) : QWidget(parent)
     if (CameraCount() > 1)
         cameraCombo->addItem(LangText(44), CameraCount());
     FillStepCombo();
-    FitComboFont(sourceCombo, comboPx);
-    FitComboFont(cameraCombo, comboPx);
+    FitComboFontToItems(sourceCombo, comboPx);
+    FitComboFontToItems(cameraCombo, comboPx);
 
     layout = new QVBoxLayout(this);
     layout->setSpacing(1);
@@ -177,7 +177,7 @@ void DrawROIWidget::FillStepCombo()
     const int steps = type == 1 || type == 2 ? 4 : 2;
     for (int s = 0; s < steps; ++s)
         stepCombo->addItem(LangText(first + s), s);
-    FitComboFont(stepCombo, ComboPixelSize());
+    FitComboFontToItems(stepCombo, ComboPixelSize());
 }
 
 void DrawROIWidget::FillDetectSteps(int n)
@@ -186,7 +186,7 @@ void DrawROIWidget::FillDetectSteps(int n)
     stepCombo->clear();
     for (int s = 0; s < std::clamp(n, 0, 8); ++s)
         stepCombo->addItem(LangText(477 + s), s);
-    FitComboFont(stepCombo, ComboPixelSize());
+    FitComboFontToItems(stepCombo, ComboPixelSize());
 }
 
 void DrawROIWidget::SelectQuietly(ComboBox* combo, int index)

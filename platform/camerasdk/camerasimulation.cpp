@@ -136,9 +136,12 @@ cv::Mat FrameFeed::Produce(int sequence, int width, int height)
         }
     }
     if (picture.empty()) {
-        picture.create(height, width, CV_8UC1);
+        // One row of the ramp, repeated: column by column costs a simulated
+        // camera more than the program spends on its frames.
+        cv::Mat row(1, width, CV_8UC1);
         for (int x = 0; x < width; ++x)
-            picture.col(x).setTo(x * 255 / std::max(1, width - 1));
+            row.at<uchar>(0, x) = static_cast<uchar>(x * 255 / std::max(1, width - 1));
+        picture = cv::repeat(row, height, 1);
     }
     if (picture.channels() == 4)
         cv::cvtColor(picture, picture, cv::COLOR_BGRA2BGR);

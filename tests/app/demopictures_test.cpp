@@ -48,10 +48,13 @@ protected:
     }
 };
 
-bool FrameIs(const CammerWidget* view, const QImage& picture)
+// The frame of a view (by default the one detection takes) holds the picture.
+bool FrameIs(const CammerWidget* view, const QImage& picture, const unsigned char* frame = nullptr)
 {
+    if (!frame)
+        frame = view->grabBuffer;
     for (int y = 0; y < picture.height(); ++y)
-        if (std::memcmp(view->grabBuffer + size_t(y) * size_t(view->imageWidth), picture.constScanLine(y),
+        if (std::memcmp(frame + size_t(y) * size_t(view->imageWidth), picture.constScanLine(y),
                         size_t(view->imageWidth)) != 0)
             return false;
     return true;
@@ -69,6 +72,7 @@ TEST_F(DemoPicturesTest, TheDemoViewsStartWithTheFirstPictureOfTheirCamera)
         const QImage first = ShippedPicture(work, camera, 0);
         ASSERT_EQ(first.size(), QSize(view->imageWidth, view->imageHeight));
         EXPECT_TRUE(FrameIs(view, first));
+        EXPECT_TRUE(FrameIs(view, first, view->viewFrame)) << "the frame painted";
     }
 }
 

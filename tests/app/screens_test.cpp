@@ -160,7 +160,8 @@ protected:
     {
         MainWindowTest::SetUp();
         const auto& [row, size, language] = GetParam();
-        SetScreenSizeForTest(size);
+        // The window lays itself out for the panel's screen.
+        MoJuWizard::SetScreenSizeForTest(size);
         SystemParam settings = StoredSettings();
         FullSettings(settings);
         // The language is one of the stored settings.
@@ -188,6 +189,7 @@ protected:
             gTotalCount[c] = 0;
         }
         gStatisticsOn = 0;
+        MoJuWizard::SetScreenSizeForTest(QSize());
         SetScreenSizeForTest(QSize());
     }
 

@@ -34,7 +34,7 @@ TEST_F(LangTextTest, EveryRowHasTheSamePlaceholdersInAllLanguages)
 TEST_F(LangTextTest, ListedRowsHaveTextInEveryLanguage)
 {
     const QSet<int> unlisted = {153, 321, 322, 530, 531, 532, 533, 534, 535, 536, 537, 538, 539, 578};
-    for (int row = 0; row < 616; ++row) {
+    for (int row = 0; row < 624; ++row) {
         if (unlisted.contains(row))
             continue;
         for (int lang = 0; lang < kLanguages; ++lang)
@@ -42,10 +42,10 @@ TEST_F(LangTextTest, ListedRowsHaveTextInEveryLanguage)
     }
 }
 
-TEST_F(LangTextTest, UnlistedRowsAndRowsFrom616AreEmpty)
+TEST_F(LangTextTest, UnlistedRowsAndRowsFrom624AreEmpty)
 {
     QList<int> rows = {153, 321, 322, 530, 531, 532, 533, 534, 535, 536, 537, 538, 539, 578};
-    for (int row = 616; row < kLangTextRows; ++row)
+    for (int row = 624; row < kLangTextRows; ++row)
         rows << row;
     for (int row : rows)
         for (int lang = 0; lang < kLanguages; ++lang)

@@ -2,7 +2,7 @@
 // Records page on the window's operation record, and the main screen
 // handed back when the screen is left.
 
-#include "mainwindowfixture.h"
+#include "settingswindowfixture.h"
 
 #include "cameraglobals.h"
 #include "cammerwidget.h"
@@ -11,6 +11,8 @@
 #include "colorbutton.h"
 #include "drawroiwidget.h"
 #include "indexbutton.h"
+#include "iowidget.h"
+#include "customionamewidget.h"
 #include "langtext.h"
 #include "uilayout.h"
 #include "mojuwizard.h"
@@ -27,32 +29,13 @@
 
 namespace {
 
-class SettingsInWindowTest : public MainWindowTest {
+class SettingsInWindowTest : public SettingsWindowTest {
 protected:
     void SetUp() override
     {
-        MainWindowTest::SetUp();
-        Build();
-        window->runTimer->stop();
-        window->fpsTimer->stop();
-        window->dateTimer->stop();
-        MoJuWizard::SetVerdictForTest([](int, int) { return true; });
-        gSystemParam->isPswUsed = 0;
-        window->show();
-        settings = static_cast<WizardParaWidget*>(window->wizardParaWidget);
-        // The start-up questions of the demo mode are not this test's.
-        answerer.texts.clear();
+        SettingsWindowTest::SetUp();
+        StartWindow();
     }
-    void TearDown() override
-    {
-        // The window closes its databases before its children go: the
-        // model on "dbRecord" goes first.
-        settings->recordTable->setModel(nullptr);
-        delete settings->recordModel;
-        settings->recordModel = nullptr;
-        MainWindowTest::TearDown();
-    }
-    static void Tap(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
     void Tick()
     {
         window->Run();
@@ -100,8 +83,6 @@ protected:
         }
         QSqlDatabase::removeDatabase("dayWriter");
     }
-
-    WizardParaWidget* settings = nullptr;
 };
 
 TEST_F(SettingsInWindowTest, TheServiceGateKeepsThePageWhenRefusedAndAsksOncePerVisit)
@@ -273,6 +254,44 @@ TEST_F(SettingsInWindowTest, LeavingTheScreenGivesEverySideMenuCommandBack)
     Tap(menu->areaButton);
     EXPECT_EQ(window->displayState, 3);
     EXPECT_TRUE(window->drawRoiWidget->isVisible());
+}
+
+// On the IO page of the multi-detection type: "Custom IO" opens the IO plan
+// over the settings screen, whose Confirm shows the page again; "IO name"
+// leaves the settings screen for the names screen, whose Confirm brings it
+// back.
+TEST_F(SettingsInWindowTest, TheIoPageOpensThePlanAndTheNamesScreenAndEachLeadsBack)
+{
+    gSystemParam->machineType = gSystemParam->nextMachineType = 4;
+    *gSystemParamEdit = *gSystemParam;
+    window->SlotSystemPara();
+    answerer.beforeAnswer = [this](QDialog*) { window->accessLevel = 2; };
+    answerer.answers = {QDialog::Accepted};
+    Tap(settings->navButtons[3]);
+    answerer.beforeAnswer = nullptr;
+    ASSERT_EQ(settings->currentPage, 3);
+    ASSERT_TRUE(settings->customIoButton->isVisible());
+    ASSERT_TRUE(settings->ioNameButton->isVisible());
+
+    IOWidget* plan = settings->ioWidget;
+    ASSERT_NE(plan, nullptr);
+    EXPECT_EQ(plan->parentWidget(), settings);
+    EXPECT_FALSE(plan->isVisible());
+    Tap(settings->customIoButton);
+    EXPECT_TRUE(plan->isVisible());
+    EXPECT_TRUE(settings->isVisible());
+    Tap(plan->confirmButton);
+    EXPECT_FALSE(plan->isVisible());
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(settings->currentPage, 3);
+
+    auto* names = static_cast<CustomIONameWidget*>(window->customIoNameWidget);
+    Tap(settings->ioNameButton);
+    EXPECT_FALSE(settings->isVisible());
+    ASSERT_TRUE(names->isVisible());
+    Tap(names->confirmButton);
+    EXPECT_FALSE(names->isVisible());
+    EXPECT_TRUE(settings->isVisible());
 }
 
 }  // namespace

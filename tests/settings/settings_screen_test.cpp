@@ -7,14 +7,18 @@
 #include "editbox.h"
 #include "editparam.h"
 #include "langtext.h"
+#include "recordingcommandrunner.h"
 #include "uilayout.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QSqlDatabase>
 #include <QTableView>
+#include <QTimer>
 
 namespace {
 
@@ -426,8 +430,21 @@ TEST_F(SettingsScreenTest, WithoutAServiceGateTheIoAndAdvancedPagesStayClosed)
     EXPECT_EQ(screen->currentPage, 0);
     Tap(screen->navButtons[1]);
     EXPECT_EQ(screen->currentPage, 1);
-    // The network button opens no page.
+    // The network button opens the network settings dialog, no page; its
+    // card script is only recorded.
+    RecordingCommandRunner runner;
+    QString opened;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&opened] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            opened = dialog->metaObject()->className();
+            dialog->reject();
+        }
+    });
+    poll.start();
     Tap(screen->navButtons[2]);
+    EXPECT_EQ(opened, "NetworkSettingDialog");
     EXPECT_EQ(screen->currentPage, 1);
 }
 

@@ -1,5 +1,7 @@
 #include "recordingcommandrunner.h"
 
+#include <QBuffer>
+
 RecordingCommandRunner::RecordingCommandRunner()
 {
     CommandRunner::SetInstanceForTest(this);
@@ -30,4 +32,14 @@ int RecordingCommandRunner::Capture(const QString& program, const QStringList& a
     if (output)
         *output = outputs.value(program);
     return exitCode;
+}
+
+QIODevice* RecordingCommandRunner::StartWatched(const QString& program, const QStringList& arguments, int,
+                                               QObject* parent)
+{
+    commands << (QStringList{program} + arguments).join(QLatin1Char(' '));
+    auto* output = new QBuffer(parent);
+    output->setData(outputs.value(program));
+    output->open(QIODevice::ReadOnly);
+    return output;
 }

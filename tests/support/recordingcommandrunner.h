@@ -22,6 +22,11 @@ public:
     // Records the command and hands back outputs[program] (empty when unset).
     int Capture(const QString& program, const QStringList& arguments, int timeoutMs, QByteArray* output) override;
 
+    // Records the command and hands back a device that holds
+    // outputs[program], owned by `parent`.
+    QIODevice* StartWatched(const QString& program, const QStringList& arguments, int startTimeoutMs,
+                            QObject* parent) override;
+
     // Each command as one text: program and arguments joined by blanks.
     QStringList commands;
     QStringList detachedDirectories;

@@ -1,0 +1,663 @@
+// Confirm of the settings screen inside the real main window: the change
+// record, the refusal, the question and its "no", the machine type's step
+// plan, the save and what it applies, and the Camera page's actions on
+// simulated cameras.
+
+#include "settingswindowfixture.h"
+
+#include "cyclehelpers.h"
+
+#include "accesssettings.h"
+#include "cameraglobals.h"
+#include "camerasimulation.h"
+#include "cammerwidget.h"
+#include "checkbox.h"
+#include "combobox.h"
+#include "editbox.h"
+#include "hcnetsdk.h"
+#include "indexbutton.h"
+#include "iofunctionnames.h"
+#include "langtext.h"
+#include "mojuwizard.h"
+#include "passwordhash.h"
+#include "resultimages.h"
+#include "roistore.h"
+#include "systemparam.h"
+#include "uilayout.h"
+#include "wizardparawidget.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ConfirmTest : public SettingsWindowTest {
+protected:
+    // The main window with `cameras` simulated MindVision cameras (none:
+    // the two demo views).
+    void Start(int cameras)
+    {
+        for (int i = 0; i < cameras; ++i)
+            AddCamera(true, "");
+        StartWindow();
+    }
+    void Open()
+    {
+        window->SlotSystemPara();
+        ASSERT_TRUE(settings->isVisible());
+    }
+    // Taps Confirm; the dialogs it opens get these answers in turn (then
+    // "no" / closed).
+    void Confirm(std::deque<int> answers = {})
+    {
+        answerer.answers = std::move(answers);
+        Tap(settings->navButtons[5]);
+    }
+    QStringList Records() const { return Remarks(work.filePath("RECORD.db")); }
+    // A stored value of table sysparam, read through a connection of its own.
+    QString Stored(const QString& key) const { return StoredIn(work.filePath("PARAM.db"), key); }
+    static QString StoredIn(const QString& file, const QString& key)
+    {
+        QString value;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "storedReader");
+            db.setDatabaseName(file);
+            if (db.open()) {
+                QSqlQuery query(db);
+                query.prepare("select value from sysparam where name = ?");
+                query.addBindValue(key);
+                if (query.exec() && query.next())
+                    value = query.value(0).toString();
+            }
+        }
+        QSqlDatabase::removeDatabase("storedReader");
+        return value;
+    }
+    // Runs one statement on PARAM.db through a connection of its own.
+    void ExecOnParamDb(const QString& statement) const
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "paramWriter");
+            db.setDatabaseName(work.filePath("PARAM.db"));
+            ASSERT_TRUE(db.open());
+            QSqlQuery query(db);
+            ASSERT_TRUE(query.exec(statement)) << statement.toStdString();
+        }
+        QSqlDatabase::removeDatabase("paramWriter");
+    }
+    static std::vector<std::string> Calls(const std::string& name)
+    {
+        std::vector<std::string> calls;
+        for (const std::string& line : CameraSimulation::CallLog())
+            if (line.rfind(name + " ", 0) == 0 || line == name)
+                calls.push_back(line.substr(std::min(line.size(), name.size() + 1)));
+        return calls;
+    }
+};
+
+bool SameRecord(const SystemParam& a, const SystemParam& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// ---- the change record --------------------------------------------------
+
+struct RecordCase {
+    const char* name;
+    std::function<void(WizardParaWidget&)> edit;
+    QString expected;
+};
+
+TEST_F(ConfirmTest, OneRecordNamesEveryChangeInTheOrderOfTheFields)
+{
+    Start(0);
+    const QString base = "Modify the system parameters";
+    const std::vector<RecordCase> cases = {
+        {"delay and semi-automatic",
+         [](WizardParaWidget& s) {
+             s.delayBoxes[0]->setValue(10);
+             s.semiAutoCheck->SetChecked(true);
+         },
+         base + ", The time delay for detection Prodis changed from 5 to 10, Semiauto is changed to active"},
+        // Stored 0 is on.
+        {"motion correction on", [](WizardParaWidget& s) { s.motionCorrectCheck->SetChecked(true); },
+         base + ", Motion correcte is changed to active"},
+        {"motion correction off", [](WizardParaWidget& s) { s.motionCorrectCheck->SetChecked(false); },
+         base + ", Motion correcte is changed to deactive"},
+        // As the Advanced page's password change leaves the editing copy.
+        {"password",
+         [](WizardParaWidget&) {
+             const QByteArray hash = PasswordHash::Make("4711");
+             std::memset(gSystemParamEdit->password, 0, sizeof gSystemParamEdit->password);
+             std::memcpy(gSystemParamEdit->password, hash.constData(), static_cast<size_t>(hash.size()));
+         },
+         base + ", the password has been modified"},
+        // Fields without a fragment: the record is still written.
+        {"output 9 and the debounce time",
+         [](WizardParaWidget& s) {
+             gSystemParamEdit->outputInitState[8] = 1 - gSystemParamEdit->outputInitState[8];
+             s.debounceBox->setValue(s.debounceBox->value() + 3);
+         },
+         base},
+        // Fragments in the order of the fields, whatever the order of edits;
+        // camera numbers count from 1; the clamp switch has its own words.
+        {"re-check, camera and clamp",
+         [](WizardParaWidget& s) {
+             s.stopClampCheck->SetChecked(true);
+             gSystemParamEdit->adjustPlus[1] = 40;
+             s.reDetectBox->setValue(2);
+             s.templateNumBox->setValue(12);
+         },
+         base + ", The automatic redetecting times for detection Mold is changed from 0 to 2"
+                ", The gain of camera 2 is changed from 32 to 40"
+                ", Stop clamping when stopping detection is changed to Prohibit to clamp"
+                ", Temp number is changed from 10 to 12"},
+    };
+    for (const RecordCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        c.edit(*settings);
+        const int before = Records().size();
+        answerer.texts.clear();
+        Confirm({QDialog::Accepted});
+        EXPECT_FALSE(settings->isVisible());
+        ASSERT_EQ(Records().size(), before + 1);
+        EXPECT_EQ(Records().last(), c.expected);
+        EXPECT_EQ(answerer.texts.value(0), LangText(234));
+        // The edits are the live record now, and stored.
+        EXPECT_TRUE(SameRecord(*gSystemParam, *gSystemParamEdit));
+    }
+    EXPECT_EQ(gSystemParam->trigInDelay[0], 10);
+    EXPECT_EQ(gSystemParam->motionCorrect, -1);
+    EXPECT_EQ(gSystemParam->reCheckCount, 2);
+    EXPECT_EQ(Stored("trigInDelay").split(' ').value(0), "10");
+    EXPECT_EQ(Stored("system1").split(' ').value(0), "1") << "semi-automatic";
+    // The stored password is the hash; no record carries it.
+    EXPECT_TRUE(PasswordHash::Matches("4711", Stored("password").toLatin1()));
+    for (const QString& remark : Records())
+        EXPECT_FALSE(remark.contains(Stored("password"))) << remark.toStdString();
+    EXPECT_EQ(answerer.texts, QStringList({LangText(234), LangText(276)})) << "the template number needs a restart";
+}
+
+TEST_F(ConfirmTest, SpotDetectionTurnsDisplayAllParametersOnAndLogsIt)
+{
+    Start(0);
+    gSystemParam->spotEnabled = 1;
+    gSystemParam->showAllParams = 0;
+    Open();
+    ASSERT_TRUE(settings->spotCheck->IsChecked());
+    ASSERT_FALSE(settings->showAllParamsCheck->IsChecked());
+    Confirm({QDialog::Accepted});
+    EXPECT_TRUE(settings->showAllParamsCheck->IsChecked());
+    EXPECT_EQ(gSystemParam->showAllParams, 1);
+    EXPECT_EQ(Records().last(), "Modify the system parameters, Display all the parameters is changed to active");
+}
+
+TEST_F(ConfirmTest, WithoutEditsNothingIsAskedOrRecordedAndTheServiceLevelEnds)
+{
+    Start(0);
+    // Stored values that are no entry of their combo: the combo shows none
+    // and leaves the field as it is.
+    gSystemParam->input4Use = 7;
+    gSystemParam->serialPort = 9;
+    for (int passwords : {0, 1}) {
+        SCOPED_TRACE(passwords);
+        gSystemParam->isPswUsed = passwords;
+        window->accessLevel = 1;
+        Open();
+        window->accessLevel = 2;
+        const QStringList records = Records();
+        const SystemParam live = *gSystemParam;
+        Confirm();
+        EXPECT_FALSE(settings->isVisible());
+        EXPECT_TRUE(answerer.texts.isEmpty()) << answerer.texts.join('|').toStdString();
+        EXPECT_EQ(Records(), records);
+        EXPECT_TRUE(SameRecord(*gSystemParam, live));
+        EXPECT_EQ(window->accessLevel, passwords);
+    }
+}
+
+// ---- refusal -------------------------------------------------------------------
+
+TEST_F(ConfirmTest, ASetUpWithoutDetectionAlgorithmIsRefusedAndAnyOneOfTheSevenIsEnough)
+{
+    Start(0);
+    gSystemParam->isPswUsed = 1;
+    window->accessLevel = 1;
+    Open();
+    window->accessLevel = 2;
+    const SystemParam live = *gSystemParam;
+    const QStringList records = Records();
+    WizardParaWidget& s = *settings;
+    CheckBox* seven[] = {s.defectCheck,   s.spotCheck,        s.whiteAreaCheck,      s.whiteNumberCheck,
+                         s.blackAreaCheck, s.temperatureAlarmCheck, s.similarityCheck};
+    for (CheckBox* box : seven)
+        box->SetChecked(false);
+    // These three are no detection algorithm.
+    s.ignoreAreaCheck->SetChecked(true);
+    s.manualLocateCheck->SetChecked(true);
+    s.angleCorrectionCheck->SetChecked(true);
+    s.semiAutoCheck->SetChecked(true);
+    Confirm({QDialog::Accepted});
+
+    EXPECT_EQ(answerer.texts, QStringList({LangText(232)}));
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(window->accessLevel, 1) << "the service level ends at a refused Confirm too";
+    EXPECT_EQ(Records(), records);
+    EXPECT_TRUE(SameRecord(*gSystemParam, live));
+    EXPECT_EQ(gSystemParamEdit->semiAuto, 1) << "the editing copy keeps what was read";
+    EXPECT_EQ(gSystemParamEdit->defectEnabled, 0);
+
+    // Any one of the seven lets Confirm go on to its question.
+    for (CheckBox* box : seven) {
+        SCOPED_TRACE(box->text().toStdString());
+        box->SetChecked(true);
+        answerer.texts.clear();
+        Confirm();
+        EXPECT_EQ(answerer.texts.value(0), LangText(234));
+        EXPECT_FALSE(settings->isVisible());
+        Open();
+        for (CheckBox* other : seven)
+            other->SetChecked(false);
+    }
+}
+
+// ---- "no" and the camera previews -------------------------------------------------
+
+TEST_F(ConfirmTest, NoPutsBackTheCamerasThatThePreviewChanged)
+{
+    Start(2);
+    gSystemParam->exposeTime[0] = 30;
+    gSystemParam->exposeTime[1] = 45;
+    gSystemParam->adjustPlus[1] = 20;
+    gSystemParam->autoWdr = 0;
+    Open();
+    WizardParaWidget& s = *settings;
+
+    // Camera 2: exposure and gain, shown at once.
+    CameraSimulation::ClearCallLog();
+    Tap(s.switchCameraButton);
+    ASSERT_EQ(s.currentCamera, 1);
+    EXPECT_EQ(window->showCamera, 1);
+    EXPECT_EQ(s.exposureBox->value(), 45);
+    s.exposureBox->setValue(60);
+    s.gainBox->setValue(40);
+    EXPECT_EQ(Calls("CameraSetExposureTime").back(), "60000");
+    EXPECT_EQ(Calls("CameraSetAnalogGain").back(), "40");
+    EXPECT_EQ(gSystemParamEdit->exposeTime[1], 60);
+    EXPECT_EQ(gSystemParam->exposeTime[1], 45);
+
+    // "No": camera 2 gets its live exposure and gain back; camera 1, whose
+    // settings were not changed, is not touched.
+    CameraSimulation::ClearCallLog();
+    const QStringList records = Records();
+    Confirm();
+    EXPECT_EQ(answerer.texts, QStringList({LangText(234)}));
+    EXPECT_FALSE(settings->isVisible());
+    EXPECT_EQ(Calls("CameraSetExposureTime"), std::vector<std::string>{"45000"});
+    EXPECT_EQ(Calls("CameraSetAnalogGain"), std::vector<std::string>{"20"});
+    EXPECT_TRUE(SameRecord(*gSystemParamEdit, *gSystemParam));
+    EXPECT_EQ(gSystemParam->exposeTime[1], 45);
+    EXPECT_EQ(Records(), records);
+
+    // Automatic shading drives every camera: "no" puts back the exposure
+    // (and with it the shading) of both.
+    Open();
+    s.factoryParamCheck->SetChecked(true);
+    CameraSimulation::ClearCallLog();
+    s.autoShadingCheck->SetChecked(true);
+    EXPECT_EQ(Calls("CameraCommonCall"),
+              (std::vector<std::string>{"set_awdr_enable(true)", "set_awdr_enable(true)"}));
+    EXPECT_EQ(gSystemParamEdit->autoWdr, 2) << "the check state as given";
+    CameraSimulation::ClearCallLog();
+    Confirm();
+    EXPECT_EQ(Calls("CameraSetExposureTime"), (std::vector<std::string>{"30000", "45000"}));
+    EXPECT_EQ(Calls("CameraCommonCall"),
+              (std::vector<std::string>{"set_awdr_enable(false)", "set_awdr_enable(false)"}));
+    EXPECT_EQ(gSystemParam->autoWdr, 0);
+}
+
+TEST_F(ConfirmTest, NoAfterRestoringTheFactorySettingsGivesTheCameraItsLiveSettingsBack)
+{
+    Start(1);
+    gSystemParam->exposeTime[0] = 30;
+    gSystemParam->adjustPlus[0] = 20;
+    gSystemParam->sharp[0] = 0;  // as the factory set: not sent again
+    Open();
+    WizardParaWidget& s = *settings;
+
+    answerer.answers = {QDialog::Accepted};
+    Tap(s.restoreCameraButton);
+    EXPECT_EQ(answerer.texts, QStringList({LangText(527)}));
+    // The simulated factory set: 10 ms, gain, sharpness, contrast, gamma 0.
+    EXPECT_EQ(s.exposureBox->value(), 10);
+    EXPECT_EQ(gSystemParamEdit->exposeTime[0], 10);
+    EXPECT_EQ(gSystemParamEdit->adjustPlus[0], 0);
+    EXPECT_EQ(gSystemParam->exposeTime[0], 30);
+
+    CameraSimulation::ClearCallLog();
+    Confirm();
+    EXPECT_EQ(Calls("CameraSetExposureTime"), std::vector<std::string>{"30000"});
+    EXPECT_EQ(Calls("CameraSetAnalogGain"), std::vector<std::string>{"20"});
+    EXPECT_TRUE(Calls("CameraSetSharpness").empty());
+    EXPECT_EQ(Calls("CameraSetContrast").size(), 1u);
+    EXPECT_EQ(Calls("CameraSetGamma").size(), 1u);
+    EXPECT_EQ(gSystemParam->exposeTime[0], 30);
+
+    // A restore answered "no" changes nothing.
+    Open();
+    answerer.texts.clear();
+    Tap(s.restoreCameraButton);
+    EXPECT_EQ(gSystemParamEdit->exposeTime[0], 30);
+}
+
+TEST_F(ConfirmTest, SwitchCameraStepsThroughTheCamerasAndDoesNothingWithOne)
+{
+    Start(1);
+    Open();
+    Tap(settings->switchCameraButton);
+    EXPECT_EQ(settings->currentCamera, 0);
+    EXPECT_EQ(window->showCamera, 0);
+}
+
+// ---- the save --------------------------------------------------------------------
+
+TEST_F(ConfirmTest, ASaveTheDatabaseRefusesIsShownRecordedAndLeavesTheLiveRecordAsStored)
+{
+    Start(1);
+    gSystemParam->exposeTime[0] = 30;
+    const SystemParam live = *gSystemParam;
+    const QString stored = Stored("system1");
+    ExecOnParamDb("CREATE TRIGGER refuse BEFORE UPDATE ON sysparam BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    Open();
+    settings->semiAutoCheck->SetChecked(true);
+    settings->exposureBox->setValue(50);
+    CameraSimulation::ClearCallLog();
+    Confirm({QDialog::Accepted});
+
+    EXPECT_EQ(answerer.texts, QStringList({LangText(234), LangText(160)}));
+    EXPECT_FALSE(settings->isVisible());
+    EXPECT_TRUE(SameRecord(*gSystemParam, live));
+    EXPECT_TRUE(SameRecord(*gSystemParamEdit, live));
+    EXPECT_EQ(Stored("system1"), stored);
+    EXPECT_EQ(Records().last(), "Modify the system parameters, Semiauto is changed to active"
+                                ", The exposure time of camera 1is changed from 30 to 50 "
+                                ": System parameter file error, please restore parameter group or contact supplier");
+    // The camera runs with the stored exposure again.
+    EXPECT_EQ(Calls("CameraSetExposureTime"), std::vector<std::string>{"30000"});
+}
+
+// ---- machine type and step plan ---------------------------------------------------
+
+struct PlanCase {
+    const char* name;
+    int type;
+    int side;
+    int semiAuto;
+    int prod;
+    std::vector<int> enabled;  // stepEnabled[0..3]
+    std::vector<int> trig;     // stepTrigInput[0], [1]
+    int leftMold;              // 7: left as it was
+    int steps;
+};
+
+TEST_F(ConfirmTest, TheMachineTypeAndMouldSideSetTheStepPlanAtOnce)
+{
+    Start(0);
+    const std::vector<PlanCase> cases = {
+        {"two-colour left", 1, 0, 0, 1, {1, 1, 0, 0}, {0, 2}, 1, 4},
+        {"two-colour right", 1, 1, 0, 1, {0, 0, 1, 1}, {0, 3}, 0, 4},
+        {"two-colour both", 1, 2, 1, 0, {0, 1, 0, 1}, {0, 255}, 7, 4},
+        {"turntable left semi", 2, 0, 1, 1, {1, 1, 0, 0}, {0, 2}, 1, 4},
+        {"turntable left", 2, 0, 0, 1, {1, 1, 0, 0}, {0, 0}, 1, 4},
+        {"turntable right", 2, 1, 0, 1, {0, 0, 1, 1}, {3, 3}, 0, 4},
+        {"turntable right semi", 2, 1, 1, 0, {0, 0, 0, 1}, {3, 2}, 0, 4},
+        {"turntable both", 2, 2, 0, 1, {1, 1, 1, 1}, {255, 255}, 7, 4},
+        {"turntable both semi", 2, 2, 1, 1, {1, 1, 1, 1}, {255, 2}, 7, 4},
+        {"standard semi", 0, 2, 1, 0, {0, 1}, {0, 2}, 7, 2},
+        {"auto parts", 3, 2, 0, 1, {1, 1}, {0, 0}, 7, 2},
+    };
+    for (const PlanCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        WizardParaWidget& s = *settings;
+        s.machineTypeCombo->setCurrentIndex(c.type);
+        s.moldSideCombo->setCurrentIndex(c.side);
+        s.semiAutoCheck->SetChecked(c.semiAuto != 0);
+        s.prodDetectCheck->SetChecked(c.prod != 0);
+        window->leftMoldActive = 7;
+        Confirm({QDialog::Accepted});
+        const SystemParam& p = *gSystemParam;
+        EXPECT_EQ(p.machineType, c.type);
+        EXPECT_EQ(p.nextMachineType, c.type);
+        EXPECT_EQ(p.outputNum, 4);
+        EXPECT_EQ(std::vector<int>(p.stepEnabled, p.stepEnabled + c.enabled.size()), c.enabled);
+        EXPECT_EQ(std::vector<int>(p.stepTrigInput, p.stepTrigInput + 2), c.trig);
+        EXPECT_EQ(window->leftMoldActive, c.leftMold);
+        EXPECT_EQ(gDetectStepCount, c.steps);
+        EXPECT_TRUE(SameRecord(p, *gSystemParamEdit));
+    }
+    // Auto parts without ejector pulses: outputs 5 to 8 idle in state 1.
+    for (int o = 4; o < 8; ++o)
+        EXPECT_EQ(gSystemParam->outputInitState[o], 1);
+    EXPECT_FALSE(answerer.texts.contains(LangText(277)));
+}
+
+TEST_F(ConfirmTest, AMouldSideChangeIsRecordedWithTheSideNames)
+{
+    Start(0);
+    Open();
+    settings->machineTypeCombo->setCurrentIndex(1);
+    Confirm({QDialog::Accepted});
+    Open();
+    settings->moldSideCombo->setCurrentIndex(2);
+    Confirm({QDialog::Accepted});
+    EXPECT_EQ(Records().last(), "Modify the system parameters, Mold is changed from Left mold to All molds");
+    // Sides 2 and 3 are both "All molds": a stored 3 is not read back as 2.
+    gSystemParam->moldSide = 3;
+    const QStringList records = Records();
+    Open();
+    Confirm();
+    EXPECT_EQ(Records(), records);
+    EXPECT_EQ(gSystemParam->moldSide, 3);
+}
+
+TEST_F(ConfirmTest, ToOrFromMultiDetectionTheChoiceIsOnlySavedAndARestartIsNoted)
+{
+    Start(0);
+    const SystemParam live = *gSystemParam;
+    Open();
+    settings->machineTypeCombo->setCurrentIndex(4);
+    Confirm({QDialog::Accepted});
+    EXPECT_EQ(Records().last(), "Modify the system parameters");
+    EXPECT_EQ(answerer.texts, QStringList({LangText(234), LangText(277)}));
+    EXPECT_EQ(gSystemParam->machineType, 0);
+    EXPECT_EQ(gSystemParam->nextMachineType, 4);
+    EXPECT_EQ(gDetectStepCount, 2);
+    EXPECT_EQ(std::vector<int>(gSystemParam->stepEnabled, gSystemParam->stepEnabled + 8),
+              std::vector<int>(live.stepEnabled, live.stepEnabled + 8));
+    // Saved in the place of the machine type, so that the next start loads it.
+    EXPECT_EQ(Stored("numFailDetect").split(' ').value(0), "4");
+}
+
+// The multi-detection type as the start-up loads it from PARAM.db, with
+// IO names from "name.txt".
+class MultiDetectionConfirmTest : public ConfirmTest {
+protected:
+    void SetUp() override
+    {
+        ConfirmTest::SetUp();
+        ExecOnParamDb("update sysparam set value = '4 0 0 0 1 0 0 0' where name = 'numFailDetect'");
+        work.write("name.txt", "N0\nN1\nN2\nN3\nN4\nN5\nN6\nN7\n");
+        Start(0);
+        ASSERT_EQ(gSystemParam->machineType, 4);
+        ASSERT_NE(settings->outputInitCombos[8], nullptr);
+    }
+};
+
+TEST_F(MultiDetectionConfirmTest, FurtherDelaysAndOutputsAreSavedWithoutAFragmentAndTheIoNamesComeFromTheFunctions)
+{
+    ASSERT_EQ(gIoNames[1], "N1");
+    Open();
+    WizardParaWidget& s = *settings;
+    s.delayBoxes[2]->setValue(s.delayBoxes[2]->value() + 10);
+    s.outputInitCombos[8]->setCurrentIndex(1 - s.outputInitCombos[8]->currentIndex());
+    const int output9 = s.outputInitCombos[8]->currentIndex();
+    // The IO plan screen leaves three steps on IO rows 0 to 2.
+    gSystemParamEdit->detectNum = 3;
+    for (int i = 0; i < 8; ++i)
+        gSystemParamEdit->stepIoRow[i] = i < 3 ? i : -1;
+    gSystemParamEdit->inputFunc[0] = 2;
+    Confirm({QDialog::Accepted});
+
+    EXPECT_EQ(Records().last(), "Modify the system parameters");
+    EXPECT_EQ(gSystemParam->outputInitState[8], output9);
+    EXPECT_EQ(gDetectStepCount, 3);
+    EXPECT_EQ(gSystemParam->outputNum, 3);
+    EXPECT_EQ(std::vector<int>(gSystemParam->stepEnabled, gSystemParam->stepEnabled + 4),
+              (std::vector<int>{1, 1, 1, 0}));
+    EXPECT_EQ(std::vector<int>(gSystemParam->activeStepIoRow, gSystemParam->activeStepIoRow + 3),
+              (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(window->currentStep, 2);
+    EXPECT_EQ(window->multiStep, 2);
+    EXPECT_EQ(window->indexButton->stepCombo->count(), 3);
+    // "name.txt" gives way to the function names.
+    EXPECT_EQ(gIoNames[0], gIoFunctionNames[14 + 2][1]);
+    EXPECT_EQ(gIoNames[1], LangText(302));
+    EXPECT_EQ(gIoNames[11], LangText(307));
+}
+
+// ---- what Confirm applies ----------------------------------------------------------
+
+TEST_F(ConfirmTest, TriggerModeFrameRateAndRestartNotesFollowASavedChange)
+{
+    Start(2);
+    Open();
+    WizardParaWidget& s = *settings;
+    s.externalTriggerCheck->SetChecked(true);
+    s.speedBox->setValue(s.speedBox->value() + 2);
+    s.okRecordBox->setValue(s.okRecordBox->value() + 1);
+    s.colorCameraCheck->SetChecked(false);
+    s.grayChannelCheck->SetChecked(!s.grayChannelCheck->IsChecked());
+    CameraSimulation::ClearCallLog();
+    Confirm({QDialog::Accepted});
+
+    // Each note waits for its Confirm before the next.
+    EXPECT_EQ(answerer.texts, QStringList({LangText(234), LangText(276), LangText(309)}));
+    const std::string external = std::to_string(kMindTriggerExternal);
+    EXPECT_EQ(Calls("CameraSetTriggerMode"), (std::vector<std::string>{external, external}));
+    const std::string speed = std::to_string(gSystemParam->grabSpeed);
+    EXPECT_EQ(Calls("CameraSetFrameSpeed"), (std::vector<std::string>{speed, speed}));
+}
+
+TEST_F(ConfirmTest, TwoSameParametersCopiesTheProductRoisToTheMouldStepAndStoresThem)
+{
+    Start(1);
+    CammerWidget* view = window->View(0);
+    ASSERT_NE(view, nullptr);
+    gSystemParam->syncMoldParams = 0;
+    gSystemParam->prodDetectEnabled = 1;
+    AddRectRoi(view, 0, QRect(10, 10, 40, 30), 1);
+    AddRectRoi(view, 0, QRect(100, 60, 40, 30), 1);
+    ASSERT_EQ(view->activeRois->roiCount[1], 0);
+    Open();
+    settings->syncParamsCheck->SetChecked(true);
+    Confirm({QDialog::Accepted});
+    EXPECT_EQ(Records().last(), "Modify the system parameters, Two same parameters is changed to active");
+    EXPECT_EQ(view->activeRois->roiCount[1], 2);
+    RoiStore stored(view->cameraIndex);
+    stored.LoadFromDb(RoiStoreView{view->roiScaleX, view->roiScaleY, nullptr});
+    EXPECT_EQ(stored.roiCount[1], 2);
+}
+
+// ---- the Camera page's other actions ----------------------------------------------
+
+TEST_F(ConfirmTest, ResetCountClearsEveryCounterWithoutAQuestion)
+{
+    Start(0);
+    for (int c = 0; c < 8; ++c) {
+        gTotalCount[c] = 10 + c;
+        gFailCount[c] = c;
+    }
+    gCameraLossCount = 3;
+    Open();
+    Tap(settings->resetCountButton);
+    EXPECT_TRUE(answerer.texts.isEmpty());
+    for (int c = 0; c < 8; ++c) {
+        EXPECT_EQ(gTotalCount[c], 0);
+        EXPECT_EQ(gFailCount[c], 0);
+    }
+    EXPECT_EQ(gCameraLossCount, 0);
+    EXPECT_EQ(Records().last(), LangText(255));
+    EXPECT_EQ(work.read("count.txt"), QByteArray("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "));
+}
+
+// A network thermal camera (first in screen order) and a MindVision one.
+class ThermalConfirmTest : public ConfirmTest {
+protected:
+    void SetUp() override
+    {
+        ConfirmTest::SetUp();
+        CameraSimulation::SetLocalAddresses({"192.168.1.10"});
+        CameraSimulation::NetDevice device;
+        device.address = "192.168.1.64";
+        device.serial = "NETCAM-0001";
+        device.password = AccessSettings::CameraPassword().toStdString();
+        netId = CameraSimulation::AddNetDevice(device);
+        Start(1);
+        ASSERT_EQ(gCameraCount, 2);
+        ASSERT_EQ(window->View(0)->cameraType, CamNetDvr);
+    }
+    // The temperature range the network camera holds.
+    int HeldRange() const
+    {
+        const std::vector<unsigned char> bytes = CameraSimulation::NetConfig(netId, kNetCmdSetThermBasic);
+        NetThermBasicParam basic{};
+        if (bytes.size() < sizeof basic)
+            return -1;
+        std::memcpy(&basic, bytes.data(), sizeof basic);
+        return basic.thermometryRange;
+    }
+    int netId = 0;
+};
+
+TEST_F(ThermalConfirmTest, OnePushFocusIsForTheNetworkThermalCameraOnly)
+{
+    Open();
+    CameraSimulation::ClearCallLog();
+    Tap(settings->autoExposeButton);
+    EXPECT_EQ(Calls("NET_DVR_FocusOnePush").size(), 1u);
+    Tap(settings->switchCameraButton);
+    Tap(settings->autoExposeButton);
+    EXPECT_EQ(Calls("NET_DVR_FocusOnePush").size(), 1u);
+    // Past the last camera: the first again.
+    Tap(settings->switchCameraButton);
+    EXPECT_EQ(settings->currentCamera, 0);
+    EXPECT_EQ(window->showCamera, 0);
+    Tap(settings->autoExposeButton);
+    EXPECT_EQ(Calls("NET_DVR_FocusOnePush").size(), 2u);
+}
+
+TEST_F(ThermalConfirmTest, TheTemperatureRangeReachesTheCameraWhenTheScreenClosesWithTheLiveValue)
+{
+    gSystemParam->temperatureRange[0] = 1;
+    Open();
+    settings->temperatureRangeBox->setValue(2);
+    EXPECT_NE(HeldRange(), 2) << "not sent while the screen is open";
+    Confirm();
+    EXPECT_EQ(HeldRange(), 1) << "after no: the live value";
+    Open();
+    settings->temperatureRangeBox->setValue(2);
+    Confirm({QDialog::Accepted});
+    EXPECT_EQ(HeldRange(), 2);
+    EXPECT_EQ(Records().last(),
+              "Modify the system parameters, the Reflection temperature of camera 1 is changed from 1 to 2");
+}
+
+}  // namespace
