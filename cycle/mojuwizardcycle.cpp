@@ -636,14 +636,10 @@ void MoJuWizard::TimerUp(int step)
     }
     if (stepRemaining[step] > 0.11f) {
         stepRemaining[step] -= 0.1f;
-        // The countdown's corner of the view, in the layout it is painted in.
-        const QRect area = IsSmallScreen() ? QRect(270, 5, 40, 18) : QRect(520, 5, 130, 36);
+        // The countdown's place on each view, where its status line put it.
         for (int c = 0; c < std::min(gCameraCount, 8); ++c)
             if (CammerWidget* view = View(c))
-                view->update(static_cast<int>(area.x() * view->viewToScreenX),
-                             static_cast<int>(area.y() * view->viewToScreenY),
-                             static_cast<int>(area.width() * view->viewToScreenX),
-                             static_cast<int>(area.height() * view->viewToScreenY));
+                view->update(view->CountdownArea());
         return;
     }
     stepTimers[step]->stop();

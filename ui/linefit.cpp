@@ -13,7 +13,7 @@ LineText::LineText(const QString& text, const QFont& font, int x, int baseline, 
 int LineText::Width() const
 {
     const QFontMetrics metrics(font);
-    int width = 0;
+    int width = metrics.horizontalAdvance(reserve);
     for (const Piece& piece : pieces)
         width = std::max(width, piece.offset + metrics.horizontalAdvance(piece.text));
     return width;

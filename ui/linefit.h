@@ -23,6 +23,10 @@ struct LineText {
     int x = 0;
     int baseline = 0;
     double unit = 1.0;
+    // A text whose figures change while the rest of its line stays (a
+    // countdown) keeps the width of this one at least, so that the line
+    // does not move with it.
+    QString reserve;
 
     LineText() = default;
     LineText(const QString& text, const QFont& font, int x, int baseline, double unit = 1.0);

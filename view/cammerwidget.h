@@ -110,8 +110,13 @@ public:
         LineText line;
         QColor colour;
         bool zoomed = false;
+        // The running countdown's figure (empty once below 0.02 s).
+        bool countdown = false;
     };
     QVector<HeaderText> HeaderTexts() const;
+    // Where the running countdown stands, widget pixels; empty without one.
+    // A tick of the countdown repaints this alone.
+    QRect CountdownArea() const;
     // The legend of the template page at the bottom left, widget pixels:
     // caption, its box, and the square in the colour it explains.
     struct LegendEntry {

@@ -162,12 +162,18 @@ QVector<CammerWidget::HeaderText> CammerWidget::HeaderTexts() const
         const QString word = StatusWord(&colour, true);
         add(first, MakeHeaderText(LangText(313).arg(cameraIndex + 1).arg(StepName(step), word), HeaderFont(20, 45), 5,
                                   20, 5, 40, colour, false));
+        // The first running countdown; its place stays while its figure
+        // changes (and while it has none left to show), so that repainting
+        // that place alone renews it.
         for (int i = 0; i < std::clamp(gDetectStepCount, 0, kDetectSteps); ++i) {
             if (!mw.stepTimers[i] || !mw.stepTimers[i]->isActive())
                 continue;
-            if (mw.stepRemaining[i] > 0.02f)
-                add(first, MakeHeaderText(QString::number(mw.stepRemaining[i], 'g', 3), HeaderFont(14, 45), 270, 20,
-                                          525, 40, colour, false));
+            const QString figure =
+                mw.stepRemaining[i] > 0.02f ? QString::number(mw.stepRemaining[i], 'g', 3) : QString();
+            HeaderText countdown = MakeHeaderText(figure, HeaderFont(14, 45), 270, 20, 525, 40, colour, false);
+            countdown.line.reserve = QStringLiteral("000.0");
+            countdown.countdown = true;
+            add(first, countdown);
             break;
         }
         if (editing) {
@@ -270,6 +276,22 @@ int LegendSquare()
 int CammerWidget::LegendRight()
 {
     return 10 + LegendCaptionWidth() + LegendSquare();
+}
+
+QRect CammerWidget::CountdownArea() const
+{
+    for (const HeaderText& text : HeaderTexts()) {
+        if (!text.countdown)
+            continue;
+        const LineText& line = text.line;
+        const QFontMetrics metrics(line.font);
+        const QRectF own(line.x, line.baseline - metrics.ascent(), line.Width(), metrics.height());
+        return QRectF(own.x() * line.unit, own.y() * viewToScreenY, own.width() * line.unit,
+                      own.height() * viewToScreenY)
+            .toAlignedRect()
+            .adjusted(-2, -2, 2, 2);
+    }
+    return QRect();
 }
 
 QVector<CammerWidget::LegendEntry> CammerWidget::Legend() const

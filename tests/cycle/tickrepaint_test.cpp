@@ -187,12 +187,12 @@ TEST_F(TickRepaintTest, ACountdownStepRepaintsOnlyTheCountdownCornerOfEachView)
     for (CammerWidget* view : views) {
         EXPECT_EQ(log.Whole(view), 0);
         ASSERT_EQ(log.Parts(view), 1);
-        // The 130 x 36 corner at (520, 5) of the large layout, or 40 x 18 at
-        // (270, 5) of the small one, in the view's scale.
-        const QRect corner = IsSmallScreen() ? QRect(270, 5, 40, 18) : QRect(520, 5, 130, 36);
-        EXPECT_EQ(log.LastRect(view).topLeft(), QPoint(int(corner.x() * view->viewToScreenX),
-                                                       int(corner.y() * view->viewToScreenY)));
-        EXPECT_LE(log.LastRect(view).width(), int(corner.width() * view->viewToScreenX) + 1);
+        // The countdown's place on its status line, which holds the figure
+        // painted there: at most a fifth of the view's width.
+        const QRect corner = view->CountdownArea();
+        ASSERT_FALSE(corner.isEmpty());
+        EXPECT_EQ(log.LastRect(view), corner);
+        EXPECT_LE(corner.width(), view->width() / 5);
     }
     window->StopDetect();
 }
