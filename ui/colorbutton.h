@@ -17,10 +17,11 @@ public:
 
     // The caption as painted: the text, or the text in two lines where one
     // line would take a font too small to read and two lines fit better.
-    QString CaptionPaintText() const;
+    // A button that paints its caption its own way says how.
+    virtual QString CaptionPaintText() const;
     // The font the caption is painted in: the size class's, made smaller
     // for a caption too long for the button.
-    QFont CaptionPaintFont() const;
+    virtual QFont CaptionPaintFont() const;
 
     int sizeClass;
     bool hasOwnPixmap;

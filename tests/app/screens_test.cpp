@@ -5,7 +5,9 @@
 // for people to look at.
 //
 // A screen is one row of kScreens: a name and how it is brought up from
-// the built main window, returning the widget that holds it.
+// the built main window, returning the widget that holds it (its controls
+// are found by themselves; a widget that paints texts of its own adds them
+// in AddPaintedPieces).
 
 #include "mainwindowfixture.h"
 #include "qtprinters.h"
