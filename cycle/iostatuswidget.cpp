@@ -152,7 +152,6 @@ bool IOStatusWidget::ShownChanged() const
     return !paintedOnce_ || !(CurrentShown() == painted_);
 }
 
-
 QVector<IOStatusWidget::Piece> IOStatusWidget::Layout() const
 {
     const Sizes s = BarSizes();

@@ -24,8 +24,8 @@
 
 #include <QMouseEvent>
 #include <QRect>
-#include <QVector>
 #include <QTimer>
+#include <QVector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -61,10 +61,6 @@ void GridShape(int n, int* columns, int* rows)
         *rows = 2;
     }
 }
-
-}  // namespace
-
-namespace {
 
 QVector<QRect> ZoomColumn()
 {
