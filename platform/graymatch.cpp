@@ -195,7 +195,7 @@ bool GrayMatch::Create(int width, int height, const cv::Mat& mask, int /*flags*/
     Clear();
     created_ = StartModel(width, height, mask, &size_, &counted_);
     if (created_) {
-        cv::compare(HalfSize(counted_), 254, halfCounted_, cv::CMP_GT);
+        halfCounted_ = HalfCounted(counted_);
         everyPixel_ = cv::countNonZero(counted_) == size_.area();
     }
     return created_;
@@ -295,6 +295,9 @@ bool GrayMatch::Train(int sensitivity, int amplify, int /*reserved1*/, int /*res
         // pixel.
         ToleranceBand(minimum, maximum, tolerance, &low_, &high_);
         ToleranceBand(minimum, maximum, tolerance / 2, &lowGrow_, &highGrow_);
+        // The model holds all it needs; the crops would only take memory.
+        templates_.clear();
+        templates_.shrink_to_fit();
         return true;
     });
     return valid_;

@@ -53,10 +53,11 @@ public:
     // Adds one template's crop; false when it is not 8-bit of the model's size.
     bool AddTemp(const cv::Mat& image);
 
-    // Builds the band. sensitivity: gray levels of tolerance (0..255);
-    // amplify: multiple (0..4) of the templates' own spread added to it.
-    // The last two values (the engine passes 100 and 150) are not used.
-    // False when no template was added.
+    // Builds the band from the templates added since Create (and lets go of
+    // them). sensitivity: gray levels of tolerance (0..255); amplify:
+    // multiple (0..4) of the templates' own spread added to it. The last two
+    // values (the engine passes 100 and 150) are not used. False when no
+    // template was added.
     bool Train(int sensitivity, int amplify, int reserved1, int reserved2);
 
     // Writes into out (8-bit, width x height) how many gray levels each

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace matchsupport {
@@ -82,8 +83,18 @@ constexpr int kLeastWindow = 8;
 cv::Mat HalfSize(const cv::Mat& crop)
 {
     cv::Mat half;
-    cv::resize(crop, half, cv::Size(crop.cols / 2, crop.rows / 2), 0, 0, cv::INTER_AREA);
+    if (crop.cols >= 2 && crop.rows >= 2)
+        cv::resize(crop, half, cv::Size(crop.cols / 2, crop.rows / 2), 0, 0, cv::INTER_AREA);
     return half;
+}
+
+cv::Mat HalfCounted(const cv::Mat& counted)
+{
+    const cv::Mat half = HalfSize(counted);
+    cv::Mat whole;
+    if (!half.empty())
+        cv::compare(half, 254, whole, cv::CMP_GT);
+    return whole;
 }
 
 bool ShiftFinder::Level::Train(const cv::Mat& reference, const cv::Mat& counted, int pixels)
@@ -148,7 +159,8 @@ cv::Point2f ShiftFinder::Find(const cv::Mat& half) const
     cv::Mat quarter;
     HalfSize(half).convertTo(quarter, CV_32F);
 
-    // The best whole shift at a quarter of the resolution.
+    // The best whole shift at a quarter of the resolution: no clear answer
+    // when even the best correlates poorly.
     const double quarterSpread = quarter_.Spread(quarter);
     if (quarterSpread <= 0.0)
         return {};
@@ -163,40 +175,42 @@ cv::Point2f ShiftFinder::Find(const cv::Mat& half) const
                 qy = oy;
             }
         }
-
-    // Then at half resolution from there, climbing to the peak.
-    const double spread = half_.Spread(values);
-    if (spread <= 0.0)
+    if (best < kLeastCorrelation)
         return {};
+
+    // Then at half resolution from there, climbing to the peak one step
+    // across or down at a time. The parabola below needs no normalisation,
+    // so the correlation is taken raw.
     const int reach = half_.reach;
     const int side = 2 * reach + 1;
-    std::vector<double> score(size_t(side * side), -3.0);
+    std::vector<double> score(size_t(side * side), std::numeric_limits<double>::quiet_NaN());
     const auto at = [&](int ox, int oy) -> double& { return score[size_t((oy + reach) * side + ox + reach)]; };
     const auto scored = [&](int ox, int oy) {
         double& s = at(ox, oy);
-        if (s < -2.5)
-            s = half_.Score(values, spread, ox, oy);
+        if (std::isnan(s))
+            s = half_.Score(values, 1.0, ox, oy);
         return s;
     };
     int bx = std::clamp(2 * qx, -reach, reach);
     int by = std::clamp(2 * qy, -reach, reach);
-    for (int step = 0; step < 2 * side; ++step) {
+    for (int step = 0; step < 4 * side; ++step) {
         int nx = bx, ny = by;
         double top = scored(bx, by);
-        for (int oy = std::max(-reach, by - 1); oy <= std::min(reach, by + 1); ++oy)
-            for (int ox = std::max(-reach, bx - 1); ox <= std::min(reach, bx + 1); ++ox)
-                if (scored(ox, oy) > top) {
-                    top = at(ox, oy);
-                    nx = ox;
-                    ny = oy;
-                }
+        const int dx[4] = {-1, 1, 0, 0};
+        const int dy[4] = {0, 0, -1, 1};
+        for (int n = 0; n < 4; ++n) {
+            const int ox = bx + dx[n], oy = by + dy[n];
+            if (std::abs(ox) <= reach && std::abs(oy) <= reach && scored(ox, oy) > top) {
+                top = at(ox, oy);
+                nx = ox;
+                ny = oy;
+            }
+        }
         if (nx == bx && ny == by)
             break;
         bx = nx;
         by = ny;
     }
-    if (at(bx, by) < kLeastCorrelation)
-        return {};
     // A parabola through the peak and its neighbours, where both exist.
     const auto below = [](double a, double b, double c) {
         const double curve = a - 2 * b + c;
@@ -253,8 +267,12 @@ cv::Mat SmoothedShift(const cv::Mat& crop, cv::Point2f shift, cv::Rect* valid)
         for (int x = 0; x < from; ++x)
             h[x] = clamped(x);
         const uchar* __restrict a = s + tx.first;
-        for (int x = from; x < to; ++x)
-            h[x] = uint16_t((tx.k[0] * a[x] + tx.k[1] * a[x + 1] + tx.k[2] * a[x + 2] + tx.k[3] * a[x + 3] + 128) >> 8);
+        // Each product and their sum stay below 2^16: 16-bit lanes.
+        for (int x = from; x < to; ++x) {
+            const uint16_t sum = uint16_t(uint16_t(tx.k[0] * a[x]) + uint16_t(tx.k[1] * a[x + 1]) +
+                                          uint16_t(tx.k[2] * a[x + 2]) + uint16_t(tx.k[3] * a[x + 3]) + 128);
+            h[x] = uint16_t(sum >> 8);
+        }
         for (int x = to; x < cols; ++x)
             h[x] = clamped(x);
     }
@@ -269,8 +287,11 @@ cv::Mat SmoothedShift(const cv::Mat& crop, cv::Point2f shift, cv::Rect* valid)
         const uint16_t* __restrict r2 = r[2];
         const uint16_t* __restrict r3 = r[3];
         uchar* __restrict o = out.ptr<uchar>(y);
-        for (int x = 0; x < cols; ++x)
-            o[x] = uchar((ty.k[0] * r0[x] + ty.k[1] * r1[x] + ty.k[2] * r2[x] + ty.k[3] * r3[x] + 128) >> 8);
+        for (int x = 0; x < cols; ++x) {
+            const uint16_t sum = uint16_t(uint16_t(ty.k[0] * r0[x]) + uint16_t(ty.k[1] * r1[x]) +
+                                          uint16_t(ty.k[2] * r2[x]) + uint16_t(ty.k[3] * r3[x]) + 128);
+            o[x] = uchar(sum >> 8);
+        }
     }
     return out;
 }
@@ -364,7 +385,7 @@ GainPlane FitGain(const cv::Mat& half, const cv::Mat& halfCounted, bool everyPix
         return plane;
 
     std::vector<double> weights(points.size(), 1.0);
-    for (int iteration = 0; iteration < 6; ++iteration) {
+    for (int iteration = 0; iteration < 4; ++iteration) {
         if (iteration > 0) {
             std::vector<double> residuals;
             for (const Point& p : points)
@@ -402,19 +423,27 @@ GainPlane FitGain(const cv::Mat& half, const cv::Mat& halfCounted, bool everyPix
 
 cv::Mat Relit(const cv::Mat& crop, const GainPlane& gain, cv::Rect valid)
 {
+    // The gain in 1/128 steps: at most 1.75 (FitGain's limits), so that
+    // gray x gain stays below 2^16 in 16-bit lanes. Across a row it changes
+    // as `across` does; down the rows only its level changes.
     cv::Mat lit(crop.size(), CV_8UC1, cv::Scalar(0));
-    std::vector<float> across(size_t(crop.cols));
+    std::vector<int16_t> across(size_t(crop.cols));
     for (int x = 0; x < crop.cols; ++x)
-        across[size_t(x)] = float(gain.b * (2.0 * (x + 0.5) / crop.cols - 1.0));
+        across[size_t(x)] = int16_t(std::lround(128.0 * gain.b * (2.0 * (x + 0.5) / crop.cols - 1.0)));
+    std::vector<uint16_t> row(size_t(crop.cols));
     for (int y = valid.y; y < valid.br().y; ++y) {
+        const int16_t level = int16_t(std::lround(128.0 * (gain.a + gain.c * (2.0 * (y + 0.5) / crop.rows - 1.0))));
+        const int16_t* __restrict a = across.data();
+        uint16_t* __restrict g = row.data();
+        for (int x = valid.x; x < valid.br().x; ++x) {
+            const int16_t v = int16_t(level + a[x]);
+            g[x] = uint16_t(v < 0 ? 0 : (v > 224 ? 224 : v));
+        }
         const uchar* __restrict c = crop.ptr<uchar>(y);
         uchar* __restrict l = lit.ptr<uchar>(y);
-        const float* __restrict g = across.data();
-        const float level = float(gain.a + gain.c * (2.0 * (y + 0.5) / crop.rows - 1.0));
         for (int x = valid.x; x < valid.br().x; ++x) {
-            // The gain is at least 0.3, so the value is never negative.
-            const int v = int(float(c[x]) * (level + g[x]) + 0.5f);
-            l[x] = uchar(std::min(v, 255));
+            const uint16_t v = uint16_t(uint16_t(c[x] * g[x] + 64) >> 7);
+            l[x] = uchar(v > 255 ? 255 : v);
         }
     }
     return lit;

@@ -97,8 +97,13 @@ private:
 };
 
 // A crop at half resolution (means of 2 x 2 pixels), as the shift finder and
-// the lighting fit read it.
+// the lighting fit read it; empty for a crop less than 2 pixels either way.
 cv::Mat HalfSize(const cv::Mat& crop);
+
+// The counted pixels (255 where a pixel counts) at half resolution: 255
+// where a half-resolution pixel is made of counted pixels alone; empty with
+// HalfSize.
+cv::Mat HalfCounted(const cv::Mat& counted);
 
 // A gain over a crop: a + b x + c y, x and y running -1..1 across it.
 struct GainPlane {

@@ -65,7 +65,7 @@ bool SURF::Create(int width, int height, const cv::Mat& mask)
     Clear();
     created_ = StartModel(width, height, mask, &size_, &counted_);
     if (created_) {
-        cv::compare(HalfSize(counted_), 254, halfCounted_, cv::CMP_GT);
+        halfCounted_ = HalfCounted(counted_);
         everyPixel_ = cv::countNonZero(counted_) == size_.area();
     }
     return created_;

@@ -109,6 +109,20 @@ TEST(Similarity, DifferenceShowsAForeignObject)
     EXPECT_GT(cv::countNonZero(difference(spot)), spot.area() / 2);
 }
 
+TEST(Similarity, NarrowRoisAreScoredToo)
+{
+    for (const cv::Size size : {cv::Size(1, 20), cv::Size(20, 1), cv::Size(1, 1)}) {
+        SURF narrow;
+        ASSERT_TRUE(narrow.Create(size.width, size.height, cv::Mat()));
+        const cv::Mat flat(size, CV_8UC1, cv::Scalar(150));
+        ASSERT_TRUE(narrow.AddTemp(flat, 1, 50, 80));
+        ASSERT_TRUE(narrow.Train(0, 0, 0, 0));
+        cv::Mat out;
+        EXPECT_GE(narrow.Match(flat, out), 90.0f) << size;
+        EXPECT_LE(narrow.Match(cv::Mat(size, CV_8UC1, cv::Scalar(40)), out), 20.0f) << size;
+    }
+}
+
 TEST(Similarity, UnusableInputScoresZero)
 {
     SURF untrained;
