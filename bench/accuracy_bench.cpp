@@ -2,14 +2,18 @@
 // press shows them (tests/inspection/pressscenes), tier by tier:
 // - the engine run as the monitor runs it (ROI store, templates added from
 //   positioned frames, settings, RegisterImage, LocateTarget, Detect) under
-//   several settings: caught / NG pictures (an alarm box on the object),
-//   false alarms / good pictures, and milliseconds per picture on one core;
+//   several settings: caught / NG pictures (NG, with the blobs on the
+//   object alone above the alarm area), false alarms / good pictures, and
+//   milliseconds per picture on one core (the median of the thread's
+//   processor time);
 // - a plain OpenCV pipeline of this benchmark's own beside it (ECC
 //   alignment onto the reference, per-pixel min/max envelope of the aligned
 //   templates, the same tolerance and blob stage);
 // - the similarity matcher on its cases (the same part shifted or lit
 //   differently, a core pin missing, another insert): verdicts right / cases
-//   and milliseconds per 100 x 100 ROI on one core.
+//   and milliseconds per 100 x 100 ROI on one core;
+// - how well positioning and registration align the cavities, and the
+//   defect matcher's own time per cavity ROI.
 //
 // The pictures and their truth files are written once into a folder
 // (--pictures=DIR, by default beside the program) and read back from there,
@@ -23,8 +27,8 @@
 #include <opencv2/video/tracking.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -33,7 +37,15 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The time this thread has spent working, in milliseconds: what the work
+// costs on one core, without the time other programs take from it.
+double ThreadMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 constexpr int kStep = 1;
 constexpr int kFactorySensitivity = 25;  // a new defect ROI's
 constexpr int kFactoryAlarmArea = 100;
@@ -211,16 +223,27 @@ struct Monitor {
         }
     }
 
-    // Milliseconds of the engine's work on the frame.
-    double Run(const cv::Mat& frame, bool detect = true)
+    // Milliseconds of the engine's work on the frame, and of each stage.
+    struct Times {
+        double all = 0, registration = 0, positioning = 0, checks = 0;
+    };
+    Times Run(const cv::Mat& frame, bool detect = true)
     {
         TestView::Put(frame, view->grabBuffer);
-        const auto start = Clock::now();
+        Times t;
+        const double start = ThreadMs();
         engine->RegisterImage(kStep);
+        const double registered = ThreadMs();
         engine->LocateTarget(kStep);
+        const double located = ThreadMs();
         if (detect)
             engine->Detect(kStep);
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        const double end = ThreadMs();
+        t.all = end - start;
+        t.registration = registered - start;
+        t.positioning = located - registered;
+        t.checks = end - located;
+        return t;
     }
 
     // Whether a failing ROI measured the object itself above the limit: the
@@ -262,22 +285,38 @@ std::vector<cv::Rect> ObjectBoxes(const Picture& p, const TierSet& set)
     return {cv::Rect(truth.tl() - grow, truth.br() + grow), cv::Rect(onReference.tl() - grow, onReference.br() + grow)};
 }
 
+double MedianOf(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 struct Tally {
     int caught = 0, ng = 0, ngVerdicts = 0, falseAlarms = 0, good = 0;
     std::vector<double> ms;
+    std::map<std::string, std::vector<double>> stageMs;
     std::map<std::string, int> missedByKind;
 
     void Report(benchmark::State& state)
     {
-        std::sort(ms.begin(), ms.end());
         state.counters["caught"] = caught;
         state.counters["ng"] = ng;
         state.counters["ng_verdicts"] = ngVerdicts;
         state.counters["false_alarms"] = falseAlarms;
         state.counters["good"] = good;
-        state.counters["ms_per_picture"] = ms.empty() ? 0.0 : ms[ms.size() / 2];
+        state.counters["ms_per_picture"] = MedianOf(ms);
+        for (const auto& s : stageMs)
+            state.counters[s.first + "_ms"] = MedianOf(s.second);
         for (const auto& m : missedByKind)
             state.counters["missed_" + m.first] = m.second;
+    }
+    void Stages(const Monitor::Times& t)
+    {
+        stageMs["registration"].push_back(t.registration);
+        stageMs["positioning"].push_back(t.positioning);
+        stageMs["checks"].push_back(t.checks);
     }
     void Count(const Picture& p, bool ngVerdict, bool onObject, double took)
     {
@@ -310,11 +349,12 @@ void BM_Engine(benchmark::State& state)
         Monitor monitor(set, CavityRois(), AlgoDefect, 3, setting.sensitivity, settings.param.alarmArea);
         tally = Tally();
         for (const Picture& p : set.tests) {
-            const double took = monitor.Run(p.image);
+            const Monitor::Times took = monitor.Run(p.image);
             const bool ng = !monitor.view->cameraOk;
             const bool onObject = ng && p.shot.kind != press::Kind::Good &&
                                   monitor.ObjectMeasured(ObjectBoxes(p, set), settings.param.alarmArea);
-            tally.Count(p, ng, onObject, took);
+            tally.Count(p, ng, onObject, took.all);
+            tally.Stages(took);
         }
     }
     tally.Report(state);
@@ -434,9 +474,9 @@ void BM_PlainOpenCV(benchmark::State& state)
             bool measured = false;
             const std::vector<cv::Rect> object =
                 p.shot.kind == press::Kind::Good ? std::vector<cv::Rect>() : ObjectBoxes(p, set);
-            const auto start = Clock::now();
+            const double start = ThreadMs();
             const bool ng = plain.Check(p.image, object, &measured);
-            const double took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            const double took = ThreadMs() - start;
             tally.Count(p, ng, measured, took);
         }
     }
@@ -468,9 +508,9 @@ void BM_SimilarityCases(benchmark::State& state)
             TestView::Put(p.image, monitor.view->grabBuffer);
             monitor.engine->RegisterImage(kStep);
             monitor.engine->LocateTarget(kStep);
-            const auto start = Clock::now();
+            const double start = ThreadMs();
             monitor.engine->Detect(kStep);
-            perRoi.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count() / rois.size());
+            perRoi.push_back((ThreadMs() - start) / double(rois.size()));
             for (int c = 0; c < press::kCavities; ++c) {
                 const bool changed = p.shot.kind != press::Kind::Good && p.shot.cavity == c;
                 const std::string kind = changed ? press::KindName(p.shot.kind)
@@ -482,8 +522,7 @@ void BM_SimilarityCases(benchmark::State& state)
             }
         }
     }
-    std::sort(perRoi.begin(), perRoi.end());
-    state.counters["ms_per_roi"] = perRoi.empty() ? 0.0 : perRoi[perRoi.size() / 2];
+    state.counters["ms_per_roi"] = MedianOf(perRoi);
     int allRight = 0, all = 0;
     for (auto& k : scores) {
         std::sort(k.second.begin(), k.second.end());
@@ -582,20 +621,18 @@ void BM_DefectMatcher(benchmark::State& state)
             for (int r = 0; r < press::kCavities; ++r) {
                 const cv::Mat crop = frame(press::CavityRoi(r));
                 out = cv::Mat::zeros(crop.size(), CV_8UC1);
-                const auto start = Clock::now();
+                const double start = ThreadMs();
                 monitor.engine->grayMatch[kStep][r].Match(crop, out);
-                matchUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+                matchUs.push_back(1000.0 * (ThreadMs() - start));
             }
             TestView::Put(frame, monitor.view->positionedBuffer);
-            const auto start = Clock::now();
+            const double start = ThreadMs();
             monitor.engine->Detect(kStep);
-            detectMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            detectMs.push_back(ThreadMs() - start);
         }
     }
-    std::sort(matchUs.begin(), matchUs.end());
-    std::sort(detectMs.begin(), detectMs.end());
-    state.counters["match_us_per_roi"] = matchUs[matchUs.size() / 2];
-    state.counters["detect_ms"] = detectMs[detectMs.size() / 2];
+    state.counters["match_us_per_roi"] = MedianOf(matchUs);
+    state.counters["detect_ms"] = MedianOf(detectMs);
     state.SetLabel(set.tier.name);
 }
 
