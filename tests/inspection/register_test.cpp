@@ -348,6 +348,28 @@ TEST_F(StageTest, BlankFramePassesRegistrationUnchanged)
     EXPECT_TRUE(Same(Registered(), Grabbed()));
 }
 
+// Without angle-correction ROIs the features come from the frame's central
+// three quarters: here a band of texture along its upper and left parts,
+// all of it outside the lower-right three quarters.
+TEST_F(StageTest, RegistrationWithoutRoisUsesTheCentralRegion)
+{
+    settings.param.angleCorrection = 1;
+    cv::Mat reference(kSize, CV_8UC1, cv::Scalar(120));
+    const cv::Mat texture = Texture(kSize, 13);
+    texture(cv::Rect(40, 30, 40, 180)).copyTo(reference(cv::Rect(40, 30, 40, 180)));
+    texture(cv::Rect(40, 30, 240, 30)).copyTo(reference(cv::Rect(40, 30, 240, 30)));
+    view->SetTemplate(kStep, 0, reference);
+    Train();
+    const cv::Mat frame = Shifted(reference, 5, 4);
+    TestView::Put(frame, view->grabBuffer);
+
+    engine->RegisterImage(kStep);
+    EXPECT_TRUE(engine->registerRef[kStep].lastCheck.plausible);
+    const cv::Rect band(50, 40, 25, 150);
+    ASSERT_GT(MeanDifference(frame, reference, band), 10.0);
+    EXPECT_LT(MeanDifference(Registered(), reference, band), 3.0);
+}
+
 TEST_F(StageTest, RegistrationMaskComesFromAngleCorrectionRois)
 {
     // Features only inside the angle-correction ROI: a reference whose
