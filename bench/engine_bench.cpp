@@ -34,19 +34,6 @@ constexpr int kStep = 1;
 constexpr int kRois = 50;
 constexpr int kRoiSide = 100;
 
-// Reports to nowhere, with the network link up so that result records are
-// made as on a connected machine.
-class NullServices : public DetectServices {
-public:
-    void InsertRecord(const QString&) override {}
-    bool ResultsWanted() override { return true; }
-    void AppendResult(const RoiResultRecord&) override {}
-    void AddTemperaturePoint(int, const QString&, double, double) override {}
-    void InsertTemperatureRow(int, int, const QVector<int>&, const QVector<qint64>&, const QVector<double>&) override
-    {
-    }
-};
-
 // A textured mould picture with bright and dark blobs, and the frame seen
 // later: a little noise and some foreign objects.
 cv::Mat Reference(unsigned seed)

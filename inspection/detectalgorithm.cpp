@@ -27,11 +27,19 @@ int RoiCountOf(const RoiStore& store, int step)
     return std::clamp(store.roiCount[step], 0, kMaxRois);
 }
 
-// The central region a step positions and registers on without ROIs of
-// its own: (W/4, H/4), 3W/4 x 3H/4.
+// The region a step positions on without a position ROI: (W/4, H/4),
+// 3W/4 x 3H/4.
 cv::Rect FallbackRegion(cv::Size image)
 {
     return cv::Rect(image.width / 4, image.height / 4, 3 * image.width / 4, 3 * image.height / 4);
+}
+
+// The region a step registers on without angle-correction ROIs: the central
+// three quarters (W/8, H/8), 3W/4 x 3H/4, so that the features and hence
+// the errors of the homography spread evenly over the frame.
+cv::Rect CentralRegion(cv::Size image)
+{
+    return cv::Rect(image.width / 8, image.height / 8, 3 * image.width / 4, 3 * image.height / 4);
 }
 
 }  // namespace
@@ -243,7 +251,7 @@ void DetectAlgorithm::TrainRegistration(int s)
             PasteMask(view.activeMasks[s][r], box, mask);
     }
     if (!any || lastEmpty)
-        mask(FallbackRegion(size)).setTo(255);
+        mask(CentralRegion(size)).setTo(255);
     // A reference with fewer keypoints than asked still serves.
     registerRef[s].SetReference(TemplateGray(s, 0, settings), mask, kLeastReferenceKeypoints);
 }

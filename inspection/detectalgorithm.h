@@ -44,7 +44,8 @@ public:
 
     // grabBuffer aligned onto the step's reference into registeredBuffer; a
     // plain copy when registration is off, the camera is a colour one, or
-    // alignment fails. Always true.
+    // alignment fails or finds a homography that is no plausible shake
+    // (CheckShake). Always true.
     bool RegisterImage(int step);
     bool RegisterImage(int step, const DetectSettings& settings);
     // registeredBuffer shifted (and turned) so that the step's target sits

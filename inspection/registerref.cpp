@@ -21,6 +21,20 @@
 namespace {
 
 constexpr double kFeatureArea = 500000.0;
+constexpr double kReprojectionThreshold = 3.0;
+// A shake moves the centre by at most 1/32 of the diagonal and any corner by
+// at most 1/16 (so that a turn of a few degrees is still one), but never
+// less than these pixels on small frames.
+constexpr double kLeastCentreBound = 16.0;
+constexpr double kLeastCornerBound = 24.0;
+// Stretch and perspective: a shake keeps the distance to the mould.
+constexpr double kMaxStretch = 0.03;
+constexpr double kMaxPerspective = 0.02;
+// The pairs a homography must rest on: at least this many, and at least
+// this share of all pairs (a homography fitted to a few of many pairs
+// follows a repetition of the pattern, not the frame).
+constexpr int kLeastShakeInliers = 24;
+constexpr double kLeastInlierShare = 0.25;
 // Rows of the current frame's descriptors matched as one parallel task: each
 // task keeps its own nearest rows for every reference descriptor.
 constexpr int kBlockRows = 128;
@@ -396,6 +410,66 @@ std::vector<cv::DMatch> MatchNearestPairs(const cv::Mat& query, const cv::Mat& t
     return matches;
 }
 
+ShakeCheck CheckShake(const cv::Mat& homography, cv::Size frame, int inliers, int pairs)
+{
+    ShakeCheck c;
+    c.pairs = pairs;
+    c.inliers = inliers;
+    if (homography.rows != 3 || homography.cols != 3 || frame.width < 1 || frame.height < 1)
+        return c;
+    cv::Mat h64;
+    homography.convertTo(h64, CV_64F);
+    cv::Matx33d h(h64.ptr<double>());
+    if (!(std::abs(h(2, 2)) > 1e-12))
+        return c;
+    h *= 1.0 / h(2, 2);
+    const double w = frame.width;
+    const double ht = frame.height;
+    const auto moved = [&](double x, double y, double* distance) {
+        const double d = h(2, 0) * x + h(2, 1) * y + 1.0;
+        if (!(d > 1e-6))
+            return false;
+        const double u = (h(0, 0) * x + h(0, 1) * y + h(0, 2)) / d;
+        const double v = (h(1, 0) * x + h(1, 1) * y + h(1, 2)) / d;
+        *distance = std::hypot(u - x, v - y);
+        return std::isfinite(*distance);
+    };
+    double centre = 0.0;
+    if (!moved(w / 2, ht / 2, &centre))
+        return c;
+    c.centreShift = centre;
+    c.cornerShift = 0.0;
+    for (const cv::Point2d corner : {cv::Point2d(0, 0), cv::Point2d(w, 0), cv::Point2d(0, ht), cv::Point2d(w, ht)}) {
+        double d = 0.0;
+        if (!moved(corner.x, corner.y, &d))
+            return c;
+        c.cornerShift = std::max(c.cornerShift, d);
+    }
+    // The linear part (Jacobian) at the centre: its singular values are the
+    // stretch.
+    const double cx = w / 2;
+    const double cy = ht / 2;
+    const double d = h(2, 0) * cx + h(2, 1) * cy + 1.0;
+    const double u = (h(0, 0) * cx + h(0, 1) * cy + h(0, 2)) / d;
+    const double v = (h(1, 0) * cx + h(1, 1) * cy + h(1, 2)) / d;
+    const cv::Matx22d jacobian((h(0, 0) - u * h(2, 0)) / d, (h(0, 1) - u * h(2, 1)) / d, (h(1, 0) - v * h(2, 0)) / d,
+                               (h(1, 1) - v * h(2, 1)) / d);
+    cv::Mat singular;
+    cv::SVD::compute(cv::Mat(jacobian), singular, cv::SVD::NO_UV);
+    const double s0 = singular.at<double>(0);
+    const double s1 = singular.at<double>(1);
+    c.scale = std::abs(s0 - 1.0) > std::abs(s1 - 1.0) ? s0 : s1;
+    c.perspective = std::abs(h(2, 0)) * w + std::abs(h(2, 1)) * ht;
+
+    const double diagonal = std::hypot(w, ht);
+    c.plausible = inliers >= kLeastShakeInliers && inliers >= kLeastInlierShare * pairs &&
+                  c.centreShift <= std::max(kLeastCentreBound, diagonal / 32) &&
+                  c.cornerShift <= std::max(kLeastCornerBound, diagonal / 16) &&
+                  std::abs(s0 - 1.0) <= kMaxStretch && std::abs(s1 - 1.0) <= kMaxStretch &&
+                  c.perspective <= kMaxPerspective;
+    return c;
+}
+
 RegisterRef::RegisterRef() : features(2) {}
 
 bool RegisterRef::SetReference(const cv::Mat& image, const cv::Mat& referenceMask, int leastKeypoints)
@@ -441,6 +515,7 @@ void RegisterRef::ComputeFeatures(const cv::Mat& image, cv::detail::ImageFeature
 
 bool RegisterRef::Align(const cv::Mat& image, cv::Mat& out, float confidence)
 {
+    lastCheck = ShakeCheck();
     if (image.empty())
         return false;
     try {
@@ -458,9 +533,18 @@ bool RegisterRef::Align(const cv::Mat& image, cv::Mat& out, float confidence)
         }
         if (source.size() < 4)
             return false;
-        const cv::Mat h = cv::findHomography(source, destination, cv::RANSAC, 3.0, cv::noArray(), 2000, 0.995);
+        cv::Mat inliers;
+        const cv::Mat h =
+            cv::findHomography(source, destination, cv::RANSAC, kReprojectionThreshold, inliers, 2000, 0.995);
         if (h.empty())
             return false;
+        lastCheck = CheckShake(h, image.size(), cv::countNonZero(inliers), int(source.size()));
+        if (!lastCheck.plausible) {
+            VLOG(1) << "registration refused: " << lastCheck.inliers << " of " << lastCheck.pairs
+                    << " pairs, centre moved " << lastCheck.centreShift << " px, a corner " << lastCheck.cornerShift
+                    << " px, stretch " << lastCheck.scale << ", perspective " << lastCheck.perspective;
+            return false;
+        }
         cv::warpPerspective(image, out, h, image.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
         return true;
     } catch (const std::exception& e) {

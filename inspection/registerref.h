@@ -17,6 +17,27 @@
 // give no pairs.
 std::vector<cv::DMatch> MatchNearestPairs(const cv::Mat& query, const cv::Mat& train, float confidence);
 
+// What a homography found by registration does to a frame, and whether it
+// is a plausible shake of the camera or the mould.
+struct ShakeCheck {
+    int pairs = 0;             // point pairs the homography was fitted to
+    int inliers = 0;           // pairs it maps within the reprojection threshold
+    double centreShift = 0.0;  // pixels the frame's centre moves
+    double cornerShift = 0.0;  // pixels the farthest-moving corner moves
+    double scale = 1.0;        // the linear part's stretch farthest from 1
+    double perspective = 0.0;  // change of scale across the frame from the perspective terms
+    bool plausible = false;
+};
+
+// Measures the homography (frame onto reference) for a frame of the size.
+// Plausible: enough inliers (at least kLeastShakeInliers and a fair share of
+// the pairs), the centre moved by at most 1/32 and every corner by at most
+// 1/16 of the frame's diagonal (both at least a few pixels on small
+// frames), no stretch beyond 3 % and hardly any perspective. A homography
+// that fails any of these moves the frame by something else than a shake,
+// such as one cavity onto its neighbour, and is not applied.
+ShakeCheck CheckShake(const cv::Mat& homography, cv::Size frame, int inliers, int pairs);
+
 class RegisterRef {
 public:
     RegisterRef();
@@ -33,8 +54,13 @@ public:
     void ComputeFeatures(const cv::Mat& image, cv::detail::ImageFeatures& features, int index);
 
     // Warps image onto the reference into out (the image's size). False,
-    // with out untouched, when no data, too few matches or no homography.
+    // with out untouched, when no data, too few matches, no homography or
+    // one that is not a plausible shake (CheckShake).
     bool Align(const cv::Mat& image, cv::Mat& out, float confidence);
+
+    // What the last Align measured of its homography (pairs 0 when it got
+    // no further than the matching).
+    ShakeCheck lastCheck;
 
     cv::Mat mask;
     std::vector<cv::detail::ImageFeatures> features;  // [0] current frame, [1] reference

@@ -1,17 +1,40 @@
 #pragma once
 
+#include "matchsupport.h"
+
 #include <opencv2/core.hpp>
+
+#include <vector>
 
 // Defect matcher of one ROI: learns from the ROI's crop of each template
 // the gray levels every pixel may take, and marks where a crop of the
 // current frame leaves them.
 //
 // A pixel is allowed anything between the darkest and the brightest value
-// the templates show around it (3 x 3, which absorbs a residual shift of a
-// pixel), widened by the sensitivity in gray levels plus amplify times the
-// spread the templates show at that pixel. The crop is lightly smoothed and
-// scaled onto the templates' brightness first (by at most +/-25 %), so that
-// sensor noise and a drift of the lighting do not count.
+// the templates show there, widened by the sensitivity in gray levels plus
+// amplify times the spread the templates show at that pixel, and at edges by
+// how much the gray changes within a pixel. Before the comparison, the crop
+// (lightly smoothed against sensor noise) is
+// - moved back by the residual misalignment that positioning or
+//   registration left (up to a few pixels, found below a pixel by
+//   correlation with the templates' mean; the templates are aligned onto
+//   the first the same way when trained);
+// - brought onto the templates' lighting by a gain that may ramp across the
+//   ROI (a plane fitted robustly to the ratios of block means, within
+//   +/-25 % at the ROI's centre, so that something darkening or brightening
+//   the ROI as a whole still shows, and changing by at most 25 % from there
+//   to an edge);
+// - relieved of glare where the templates showed glare: what the median of
+//   each 16 x 16 block lies above the templates' mean (or below it, where
+//   they had glare and the frame has none), interpolated between the
+//   blocks, at most half as much again as the templates differed from one
+//   another in or near that block. A compact object or a thin sheet fills
+//   too little of a block to move its median, and where the templates did
+//   not differ so, nothing is taken off: a left-in part keeps its whole
+//   difference there.
+// What lies beyond the band then grows over the neighbouring pixels that lie
+// beyond the band of half the tolerance, so that the blur of the optics does
+// not thin an object below what the blob stage's opening keeps.
 //
 // Retrain: Clear (when IsValid), Create, AddTemp per template, Train.
 class GrayMatch {
@@ -30,10 +53,11 @@ public:
     // Adds one template's crop; false when it is not 8-bit of the model's size.
     bool AddTemp(const cv::Mat& image);
 
-    // Builds the band. sensitivity: gray levels of tolerance (0..255);
-    // amplify: multiple (0..4) of the templates' own spread added to it.
-    // The last two values (the engine passes 100 and 150) are not used.
-    // False when no template was added.
+    // Builds the band from the templates added since Create (and lets go of
+    // them). sensitivity: gray levels of tolerance (0..255); amplify:
+    // multiple (0..4) of the templates' own spread added to it. The last two
+    // values (the engine passes 100 and 150) are not used. False when no
+    // template was added.
     bool Train(int sensitivity, int amplify, int reserved1, int reserved2);
 
     // Writes into out (8-bit, width x height) how many gray levels each
@@ -47,11 +71,16 @@ private:
     bool valid_ = false;
     cv::Size size_;
     cv::Mat counted_;
-    int templateCount_ = 0;
-    cv::Mat minimum_;
-    cv::Mat maximum_;
-    cv::Mat sum_;  // CV_32F, for the templates' typical brightness
-    cv::Mat low_;
+    cv::Mat halfCounted_;  // at half resolution: 255 where made of counted pixels alone
+    bool everyPixel_ = false;
+    std::vector<cv::Mat> templates_;  // the templates' crops
+    matchsupport::ShiftFinder shift_;
+    cv::Mat mean_;  // the aligned templates' mean
+    matchsupport::Lighting lighting_;  // and how it is lit
+    cv::Mat low_;   // the band
     cv::Mat high_;
-    int referenceMedian_ = -1;
+    cv::Mat lowGrow_;  // the band of half the tolerance, over which a difference grows
+    cv::Mat highGrow_;
+    std::vector<float> glare_;  // per block, the glare that may be taken off
+    bool anyGlare_ = false;
 };

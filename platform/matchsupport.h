@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 
 #include <exception>
+#include <vector>
 
 namespace matchsupport {
 
@@ -34,9 +35,6 @@ bool CountedPixels(const cv::Mat& mask, cv::Size size, int onValue, cv::Mat* cou
 // (mask 255 where pixels count). False for a size below 1 or an unfit mask.
 bool StartModel(int width, int height, const cv::Mat& mask, cv::Size* size, cv::Mat* counted);
 
-// Median gray of the counted pixels, -1 when none count.
-int MedianWithin(const cv::Mat& gray, const cv::Mat& counted);
-
 // Light smoothing applied alike to templates and crops, so that sensor
 // noise does not reach the comparison.
 cv::Mat Smoothed(const cv::Mat& gray);
@@ -47,11 +45,6 @@ cv::Mat Smoothed(const cv::Mat& gray);
 void ToleranceBand(const cv::Mat& minimum, const cv::Mat& maximum, const cv::Mat& tolerance, cv::Mat* low,
                    cv::Mat* high);
 
-// Scales a smoothed crop onto the templates' brightness: the ratio of the
-// median grays, limited to +/-25 % so that a crop darkened or brightened as
-// a whole by something in front of the camera still shows as a difference.
-cv::Mat BrightnessMatched(const cv::Mat& smoothedCrop, const cv::Mat& counted, int referenceMedian);
-
 // How far each counted pixel lies outside [low, high], 0 inside and for
 // pixels that do not count; written into out (made 8-bit of the crop's size
 // when it is not).
@@ -60,5 +53,95 @@ void BandExcess(const cv::Mat& crop, const cv::Mat& low, const cv::Mat& high, co
 // Makes out an all-zero 8-bit image of the size (keeping its buffer when it
 // already has that size and type).
 void ZeroOut(cv::Mat& out, cv::Size size);
+
+// Finds how far a crop's content lies from a reference's: the residual
+// misalignment that positioning or registration leaves. Correlation of the
+// reference's window (less its mean, so offset does not count; normalised,
+// so gain does not) with the crop, over a few pixels either way: first at a
+// quarter of the resolution, then at half around the best there, below a
+// pixel by a parabola through the peak. The windows that neighbouring
+// shifts take overlap almost wholly, so the crop's spread is taken once.
+class ShiftFinder {
+public:
+    // reference: 8-bit, smoothed; counted: 255 where pixels count. False
+    // (and Find answers no shift) when the reference is too small or too
+    // plain for a shift to be told.
+    bool Train(const cv::Mat& reference, const cv::Mat& counted, int maxShift);
+
+    // The shift d with crop(p + d) showing what reference(p) shows; (0, 0)
+    // when there is no clear answer. half: HalfSize of an 8-bit crop of the
+    // reference's size.
+    cv::Point2f Find(const cv::Mat& half) const;
+
+private:
+    // The reference at one resolution.
+    struct Level {
+        cv::Size size;
+        int reach = 0;     // pixels searched either way
+        cv::Rect window;   // the reference's window
+        cv::Mat weights;   // CV_32F, 1 where every pixel under it counts; empty when all do
+        cv::Mat centred;   // CV_32F, weights x (reference - its mean)
+        double weightSum = 0.0;
+        double energy = 0.0;  // sum of centred squared
+
+        bool Train(const cv::Mat& reference, const cv::Mat& counted, int reach);
+        // Correlation at the offset, normalised by the spread of the crop's
+        // window at no offset.
+        double Score(const cv::Mat& values, double spread, int ox, int oy) const;
+        double Spread(const cv::Mat& values) const;
+    };
+
+    bool usable_ = false;
+    Level half_;
+    Level quarter_;
+};
+
+// A crop at half resolution (means of 2 x 2 pixels), as the shift finder and
+// the lighting fit read it; empty for a crop less than 2 pixels either way.
+cv::Mat HalfSize(const cv::Mat& crop);
+
+// The counted pixels (255 where a pixel counts) at half resolution: 255
+// where a half-resolution pixel is made of counted pixels alone; empty with
+// HalfSize.
+cv::Mat HalfCounted(const cv::Mat& counted);
+
+// A gain over a crop: a + b x + c y, x and y running -1..1 across it.
+struct GainPlane {
+    double a = 1.0, b = 0.0, c = 0.0;
+    double At(double x, double y) const { return a + b * x + c * y; }
+};
+
+// How a reference is lit, block by block (kLightingBlock pixels square,
+// measured at half resolution): the sums of its counted pixels and how many
+// count.
+constexpr int kLightingBlock = 16;
+struct Lighting {
+    cv::Size blocks;
+    std::vector<double> sums;
+    std::vector<double> counts;
+};
+
+// halfReference: HalfSize of the reference; halfCounted: 255 where a
+// half-resolution pixel is made of counted pixels alone; everyPixel: all of
+// them count.
+Lighting LightingOf(const cv::Mat& halfReference, const cv::Mat& halfCounted, bool everyPixel);
+
+// The gain that brings a crop (given as its HalfSize) onto the reference's
+// lighting, the inverse of how the light changed: a plane fitted to the
+// ratios of the blocks' means with Tukey's weights, so that blocks holding an
+// object do not pull it; within +/-25 % at the crop's centre (something
+// darkening or brightening the crop as a whole is no lighting) and changing
+// by at most 25 % from there to an edge. crop: the crop's full size.
+GainPlane FitGain(const cv::Mat& half, const cv::Mat& halfCounted, bool everyPixel, const Lighting& reference,
+                  cv::Size crop);
+
+// The crop times the gain within the valid part, 0 elsewhere.
+cv::Mat Relit(const cv::Mat& crop, const GainPlane& gain, cv::Rect valid);
+
+// The crop smoothed as Smoothed does and moved so that crop(p + shift)
+// lands on p (linear interpolation, the edge repeated), and the part of it
+// that holds real pixels: strips as wide as the shift, rounded up, are left
+// out. One pass each way.
+cv::Mat SmoothedShift(const cv::Mat& crop, cv::Point2f shift, cv::Rect* valid);
 
 }  // namespace matchsupport

@@ -1,8 +1,5 @@
 #include "surf.h"
 
-#include "matchsupport.h"
-
-#include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -12,77 +9,49 @@ using namespace matchsupport;
 
 namespace {
 
-constexpr int kMaxKeypoints = 300;
-// The feature score weighs keypoints / (keypoints + kGrayWeight) of the
-// score, the gray score the rest: plain content is judged by its gray,
-// textured content by its features.
-constexpr float kGrayWeight = 8.0f;
-// Residual misalignment between crop and template that is made up for.
-constexpr double kMaxShift = 4.0;
-// Descriptor distances (SIFT descriptors have a length of about 512): up to
-// kSameDistance two descriptions show the same thing, from kOtherDistance
-// on something else; in between they count in part.
-constexpr float kSameDistance = 150.0f;
-constexpr float kOtherDistance = 300.0f;
+// Residual misalignment made up for, pixels either way; below kLeastShift
+// the crop is not moved.
+constexpr int kMaxShift = 4;
+constexpr float kLeastShift = 0.1f;
+// Blocks compared, about this many pixels on a side.
+constexpr int kBlock = 16;
+// Steadies the structure of plain blocks: (6 % of the gray range)^2, far
+// above what sensor noise gives, far below what an edge or a hole gives.
+constexpr double kSteady = (0.06 * 255) * (0.06 * 255);
+// Brightness: points off per gray level of block means.
+constexpr double kGrayPenalty = 1.5 / 100.0;
+// The score is the mean of this many of the lowest blocks (fewer on small
+// ROIs: one per twelve blocks, at least one).
+constexpr int kLowestBlocks = 3;
 // Gray tolerance of the difference image that shows where a crop differs.
 constexpr int kShownTolerance = 25;
 
-cv::Ptr<cv::SIFT> Detector()
+// Block boundaries along one side: about kBlock apart, spread evenly.
+std::vector<int> Cuts(int length)
 {
-    return cv::SIFT::create(kMaxKeypoints);
+    const int blocks = std::max(1, (length + kBlock / 2) / kBlock);
+    std::vector<int> cuts;
+    for (int k = 0; k <= blocks; ++k)
+        cuts.push_back(k * length / blocks);
+    return cuts;
 }
 
-// Descriptors of the image at the given keypoints moved by shift, one row
-// per keypoint, or an empty matrix when the detector could not describe
-// every one of them.
-cv::Mat DescribeAt(const cv::Mat& image, const std::vector<cv::KeyPoint>& keypoints, cv::Point2f shift)
-{
-    if (keypoints.empty())
-        return cv::Mat();
-    std::vector<cv::KeyPoint> points = keypoints;
-    for (cv::KeyPoint& k : points)
-        k.pt += shift;
-    cv::Mat descriptors;
-    Detector()->compute(image, points, descriptors);
-    if (int(points.size()) != int(keypoints.size()) || descriptors.rows != int(keypoints.size()))
-        return cv::Mat();
-    return descriptors;
-}
+// How alike two blocks are, 0..1, from their counted pixels' sums.
+struct BlockSums {
+    int n = 0;
+    long long x = 0, y = 0, xx = 0, yy = 0, xy = 0;
 
-float Agreement(const cv::Mat& a, int rowA, const cv::Mat& b, int rowB)
-{
-    const float distance = float(cv::norm(a.row(rowA), b.row(rowB), cv::NORM_L2));
-    return std::clamp((kOtherDistance - distance) / (kOtherDistance - kSameDistance), 0.0f, 1.0f);
-}
-
-// Sum of agreements of descriptors described at the same keypoints; an
-// empty "other" side (not describable) agrees nowhere.
-float AgreementSum(const cv::Mat& own, const cv::Mat& other, int count)
-{
-    if (other.empty() || own.rows != count || other.rows != count)
-        return 0.0f;
-    float sum = 0.0f;
-    for (int k = 0; k < count; ++k)
-        sum += Agreement(own, k, other, k);
-    return sum;
-}
-
-// Where the content of the crop lies relative to the template, when both
-// show it a few pixels apart; (0, 0) otherwise.
-cv::Point2f ResidualShift(const cv::Mat& smoothedTemplate, const cv::Mat& smoothedCrop)
-{
-    if (smoothedCrop.cols < 8 || smoothedCrop.rows < 8)
-        return {};
-    cv::Mat a, b, window;
-    smoothedTemplate.convertTo(a, CV_32F);
-    smoothedCrop.convertTo(b, CV_32F);
-    cv::createHanningWindow(window, a.size(), CV_32F);
-    double response = 0.0;
-    const cv::Point2d shift = cv::phaseCorrelate(a, b, window, &response);
-    if (response < 0.1 || std::hypot(shift.x, shift.y) > kMaxShift)
-        return {};
-    return cv::Point2f(float(shift.x), float(shift.y));
-}
+    double Likeness() const
+    {
+        const double mx = double(x) / n, my = double(y) / n;
+        const double vx = double(xx) / n - mx * mx;
+        const double vy = double(yy) / n - my * my;
+        const double cxy = double(xy) / n - mx * my;
+        const double structure = std::max(0.0, (2 * cxy + kSteady) / (vx + vy + kSteady));
+        const double brightness = std::clamp(1.0 - kGrayPenalty * std::abs(mx - my), 0.0, 1.0);
+        return structure * brightness;
+    }
+};
 
 }  // namespace
 
@@ -95,6 +64,10 @@ bool SURF::Create(int width, int height, const cv::Mat& mask)
 {
     Clear();
     created_ = StartModel(width, height, mask, &size_, &counted_);
+    if (created_) {
+        halfCounted_ = HalfCounted(counted_);
+        everyPixel_ = cv::countNonZero(counted_) == size_.area();
+    }
     return created_;
 }
 
@@ -104,10 +77,9 @@ bool SURF::AddTemp(const cv::Mat& image, int /*reserved1*/, int /*reserved2*/, i
         return false;
     return Guarded("SURF::AddTemp", [&] {
         Template t;
-        t.image = image.clone();
         t.smoothed = Smoothed(image);
-        t.median = MedianWithin(t.smoothed, counted_);
-        Detector()->detectAndCompute(t.image, counted_, t.keypoints, t.descriptors);
+        t.shift.Train(t.smoothed, counted_, kMaxShift);
+        t.lighting = LightingOf(HalfSize(t.smoothed), halfCounted_, everyPixel_);
         const cv::Mat tolerance(size_, CV_8UC1, cv::Scalar(kShownTolerance));
         ToleranceBand(t.smoothed, t.smoothed, tolerance, &t.low, &t.high);
         templates_.push_back(std::move(t));
@@ -121,26 +93,69 @@ bool SURF::Train(int, int, int, int)
     return valid_;
 }
 
-float SURF::Score(const Template& t, const cv::Mat& crop, const cv::Mat& smoothedCrop,
-                  const std::vector<cv::KeyPoint>& cropKeypoints, const cv::Mat& cropDescriptors) const
+float SURF::Score(const Template& t, const cv::Mat& image, const cv::Mat& half, cv::Mat* lit, cv::Rect* valid) const
 {
-    const cv::Point2f shift = ResidualShift(t.smoothed, smoothedCrop);
+    cv::Point2f shift = t.shift.Find(half);
+    if (std::abs(shift.x) < kLeastShift && std::abs(shift.y) < kLeastShift)
+        shift = cv::Point2f();
+    const cv::Mat crop = SmoothedShift(image, shift, valid);
+    if (valid->empty())
+        return 0.0f;
+    *lit = Relit(crop, FitGain(half, halfCounted_, everyPixel_, t.lighting, size_), *valid);
 
-    cv::Mat difference;
-    cv::absdiff(smoothedCrop, t.smoothed, difference);
-    const float grayScore = std::clamp(100.0f - float(cv::mean(difference, counted_)[0]), 0.0f, 100.0f);
-
-    const int templatePoints = int(t.keypoints.size());
-    const int cropPoints = int(cropKeypoints.size());
-    const int points = templatePoints + cropPoints;
-    if (points == 0)
-        return grayScore;
-    const float agreed =
-        AgreementSum(t.descriptors, DescribeAt(crop, t.keypoints, shift), templatePoints) +
-        AgreementSum(cropDescriptors, DescribeAt(t.image, cropKeypoints, -shift), cropPoints);
-    const float featureScore = 100.0f * agreed / float(points);
-    const float featureWeight = float(points) / (float(points) + kGrayWeight);
-    return featureWeight * featureScore + (1.0f - featureWeight) * grayScore;
+    const std::vector<int> across = Cuts(size_.width);
+    const std::vector<int> down = Cuts(size_.height);
+    const int cols = int(across.size()) - 1;
+    std::vector<BlockSums> blocks(size_t(cols * (int(down.size()) - 1)));
+    std::vector<int> column(size_t(size_.width));
+    for (int b = 0; b < cols; ++b)
+        for (int x = across[size_t(b)]; x < across[size_t(b) + 1]; ++x)
+            column[size_t(x)] = b;
+    for (int by = 0; by + 1 < int(down.size()); ++by) {
+        BlockSums* row = blocks.data() + by * cols;
+        for (int y = std::max(down[size_t(by)], valid->y); y < std::min(down[size_t(by) + 1], valid->br().y); ++y) {
+            const uchar* a = lit->ptr<uchar>(y);
+            const uchar* b = t.smoothed.ptr<uchar>(y);
+            const uchar* c = counted_.ptr<uchar>(y);
+            for (int x = valid->x; x < valid->br().x; ++x) {
+                if (!c[x])
+                    continue;
+                BlockSums& s = row[column[size_t(x)]];
+                const int u = a[x], v = b[x];
+                ++s.n;
+                s.x += u;
+                s.y += v;
+                s.xx += u * u;
+                s.yy += v * v;
+                s.xy += u * v;
+            }
+        }
+    }
+    // Blocks mostly cut off by the shift or the mask do not count.
+    std::vector<double> likeness;
+    const int least = kBlock * kBlock / 4;
+    BlockSums all;
+    for (const BlockSums& s : blocks) {
+        all.n += s.n;
+        all.x += s.x;
+        all.y += s.y;
+        all.xx += s.xx;
+        all.yy += s.yy;
+        all.xy += s.xy;
+        if (s.n >= least)
+            likeness.push_back(s.Likeness());
+    }
+    if (likeness.empty()) {
+        if (all.n == 0)
+            return 0.0f;
+        likeness.push_back(all.Likeness());
+    }
+    const size_t lowest = size_t(std::clamp(int(likeness.size()) / 12, 1, kLowestBlocks));
+    std::partial_sort(likeness.begin(), likeness.begin() + long(lowest), likeness.end());
+    double sum = 0.0;
+    for (size_t i = 0; i < lowest; ++i)
+        sum += likeness[i];
+    return float(std::clamp(100.0 * sum / double(lowest), 0.0, 100.0));
 }
 
 float SURF::Match(const cv::Mat& image, cv::Mat& out) const
@@ -148,22 +163,29 @@ float SURF::Match(const cv::Mat& image, cv::Mat& out) const
     float best = 0.0f;
     const bool fits = valid_ && IsGray8(image) && image.size() == size_;
     const bool done = fits && Guarded("SURF::Match", [&] {
-        std::vector<cv::KeyPoint> cropKeypoints;
-        cv::Mat cropDescriptors;
-        Detector()->detectAndCompute(image, counted_, cropKeypoints, cropDescriptors);
-        const cv::Mat smoothedCrop = Smoothed(image);
-
-        const Template* bestTemplate = &templates_.front();
+        const cv::Mat half = HalfSize(image);
+        const Template* bestTemplate = nullptr;
+        cv::Mat bestLit;
+        cv::Rect bestValid;
         best = -1.0f;
         for (const Template& t : templates_) {
-            const float score = Score(t, image, smoothedCrop, cropKeypoints, cropDescriptors);
+            cv::Mat lit;
+            cv::Rect valid;
+            const float score = Score(t, image, half, &lit, &valid);
             if (score > best) {
                 best = score;
                 bestTemplate = &t;
+                bestLit = lit;
+                bestValid = valid;
             }
         }
-        const cv::Mat matched = BrightnessMatched(smoothedCrop, counted_, bestTemplate->median);
-        BandExcess(matched, bestTemplate->low, bestTemplate->high, counted_, out);
+        ZeroOut(out, size_);
+        if (bestTemplate && !bestValid.empty()) {
+            cv::Mat difference;
+            BandExcess(bestLit(bestValid), bestTemplate->low(bestValid), bestTemplate->high(bestValid),
+                       counted_(bestValid), difference);
+            difference.copyTo(out(bestValid));
+        }
         return true;
     });
     if (!done) {

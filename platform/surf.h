@@ -1,5 +1,7 @@
 #pragma once
 
+#include "matchsupport.h"
+
 #include <opencv2/core.hpp>
 
 #include <vector>
@@ -7,16 +9,19 @@
 // Similarity matcher of one ROI: a score from 0 to 100 of how much a crop of
 // the current frame looks like the ROI's crop of its templates.
 //
-// Textured content is compared by local features (SIFT keypoints and
-// descriptors): each keypoint of the template is described again at the same
-// place in the crop, and each keypoint of the crop at the same place in the
-// template (after making up for a residual shift of up to 4 pixels), so that
-// something missing and something added both lower the score and no
-// keypoint has to be found twice. Plain content is compared by its gray
-// levels: one point off for each gray level of mean difference. The two
-// scores are weighed by the number of keypoints, so a plain surface counts by
-// its gray and a textured one by its features. The best template gives the
-// score.
+// The crop is lightly smoothed, moved back by the residual misalignment
+// that positioning or registration left (up to a few pixels, found below a
+// pixel by correlation with each template) and brought onto the template's
+// lighting by a gain that may ramp across the ROI (as the defect matcher
+// does). Then each 16 x 16 block of it is compared with the template's: by
+// structure (twice their covariance against the sum of their variances,
+// steadied by a constant so that sensor noise on plain surfaces does not
+// count) times brightness (one and a half points off for each gray level
+// the block means still differ by). Something missing and something added
+// both break a block's structure, and a plain surface counts by its gray.
+// The score is 100 times the mean of the lowest few blocks, so that one
+// changed feature fails the ROI however large the ROI is; the best template
+// gives the score.
 //
 // Retrain: Clear (when IsValid), Create, AddTemp per template, Train.
 class SURF {
@@ -45,21 +50,21 @@ public:
 
 private:
     struct Template {
-        cv::Mat image;
         cv::Mat smoothed;
-        std::vector<cv::KeyPoint> keypoints;
-        cv::Mat descriptors;
-        cv::Mat low;   // gray band shown as the difference
+        matchsupport::ShiftFinder shift;
+        matchsupport::Lighting lighting;
+        cv::Mat low;  // gray band shown as the difference
         cv::Mat high;
-        int median = -1;
     };
 
-    float Score(const Template& t, const cv::Mat& crop, const cv::Mat& smoothedCrop,
-                const std::vector<cv::KeyPoint>& cropKeypoints, const cv::Mat& cropDescriptors) const;
+    // The score against one template, and the crop as compared with it.
+    float Score(const Template& t, const cv::Mat& image, const cv::Mat& half, cv::Mat* lit, cv::Rect* valid) const;
 
     bool created_ = false;
     bool valid_ = false;
     cv::Size size_;
     cv::Mat counted_;
+    cv::Mat halfCounted_;
+    bool everyPixel_ = false;
     std::vector<Template> templates_;
 };

@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -206,6 +207,100 @@ TEST_P(RoiKindTest, ValueVerdictBoxesAndReport)
 
 INSTANTIATE_TEST_SUITE_P(AllCodes, RoiKindTest, ::testing::ValuesIn(KindCases()),
                          ByName());
+
+// A defect ROI over a mould-like picture (shaded plate, edges, a target and
+// a machined insert), trained on three shots of it with noise and a little
+// misalignment; factory filter size and sensitivity, an alarm area chosen
+// for 5 px objects.
+class DefectNuisanceTest : public ::testing::Test {
+protected:
+    static constexpr int kAlarmArea = 8;
+    const cv::Size kFrame = cv::Size(240, 180);
+    const cv::Rect kBox = cv::Rect(10, 10, 220, 160);
+
+    void SetUp() override
+    {
+        settings.param.filterSize = 3;
+        settings.param.alarmArea = kAlarmArea;
+        reference = MouldScene(kFrame, cv::Point(120, 90), true, 3);
+        const cv::Rect insert(130, 100, 90, 60);
+        cv::addWeighted(reference(insert), 0.5, Texture(insert.size(), 4), 0.5, 0.0, reference(insert));
+        view = std::make_unique<TestView>(kFrame, 0);
+        view->AddRect(kStep, kBox, AlgoDefect, 3, 25, kAlarmArea);
+        view->SetTemplate(kStep, 0, WithNoise(reference, 2.0, 1));
+        view->SetTemplate(kStep, 1, WithNoise(Moved(reference, 0.2, {120, 90}, {0.4f, -0.3f}, {}, nullptr), 2.0, 2));
+        view->SetTemplate(kStep, 2, WithNoise(WithLighting(reference, 1.05, 0.0), 2.0, 3));
+        engine = MakeEngine(*view, services);
+    }
+    void Run(const cv::Mat& frame)
+    {
+        TestView::Put(frame, view->positionedBuffer);
+        engine->Detect(kStep);
+    }
+
+    EngineSettings settings;
+    cv::Mat reference;
+    std::unique_ptr<TestView> view;
+    RecordingServices services;
+    std::unique_ptr<DetectAlgorithm> engine;
+};
+
+// Light falling off by 20 % from one side of the ROI to the other and the
+// part 2 px off where positioning left it.
+TEST_F(DefectNuisanceTest, LightingRampAndTwoPixelShiftRaiseNoAlarm)
+{
+    cv::Mat ramp(kFrame, CV_32F);
+    for (int x = 0; x < kFrame.width; ++x)
+        ramp.col(x).setTo(1.2 - 0.4 * x / kFrame.width);
+    cv::Mat lit;
+    Shifted(reference, 2, -2).convertTo(lit, CV_32F);
+    lit = lit.mul(ramp);
+    lit.convertTo(lit, CV_8U);
+    Run(WithNoise(lit, 2.0, 7));
+    EXPECT_TRUE(view->cameraOk);
+    EXPECT_EQ(view->roiValue[kStep][0], 0);
+}
+
+struct ObjectCase : NamedCase {
+    std::function<void(cv::Mat&)> draw;
+    cv::Rect where;
+    int leastArea;  // the blob stage's measure of it
+};
+
+class DefectObjectTest : public DefectNuisanceTest, public ::testing::WithParamInterface<ObjectCase> {};
+
+// Small and thin objects are measured by the blob stage (contour areas
+// after the opening) at about their size, not thinned away.
+TEST_P(DefectObjectTest, IsCaughtWhereItLies)
+{
+    cv::Mat frame = reference.clone();
+    GetParam().draw(frame);
+    cv::GaussianBlur(frame, frame, cv::Size(), 0.7);
+    Run(WithNoise(frame, 2.0, 8));
+    EXPECT_FALSE(view->cameraOk);
+    EXPECT_GE(view->roiValue[kStep][0], GetParam().leastArea);
+    bool onObject = false;
+    for (int b = 1; b <= view->BoxCount(kStep, 0); ++b)
+        onObject = onObject || (view->Box(kStep, 0, b) & GetParam().where).area() > 0;
+    EXPECT_TRUE(onObject);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Objects, DefectObjectTest,
+    ::testing::Values(
+        // A dark chip 5 px across on the plate: a 5 x 5 blob measures 16.
+        ObjectCase{{"FivePixelChip"},
+                   [](cv::Mat& f) { cv::circle(f, cv::Point(50, 140), 2, cv::Scalar(30), cv::FILLED); },
+                   cv::Rect(47, 137, 7, 7), 12},
+        // A sheet 3 px wide and 40 long, 40 gray levels above the plate:
+        // 3 x 40 measures 78.
+        ObjectCase{{"ThreePixelSheet"},
+                   [](cv::Mat& f) {
+                       cv::Mat sheet = f(cv::Rect(40, 30, 40, 3));
+                       sheet += cv::Scalar(40);
+                   },
+                   cv::Rect(40, 30, 40, 3), 60}),
+    ByName());
 
 TEST_F(DetectTest, BlobBoxesAndAlarmPixelsLieInImageCoordinates)
 {

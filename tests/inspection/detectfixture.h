@@ -120,6 +120,19 @@ public:
     std::vector<Row> rows;
 };
 
+// Reports to nowhere, with the network link up so that result records are
+// made as on a connected machine (for the benchmarks).
+class NullServices : public DetectServices {
+public:
+    void InsertRecord(const QString&) override {}
+    bool ResultsWanted() override { return true; }
+    void AppendResult(const RoiResultRecord&) override {}
+    void AddTemperaturePoint(int, const QString&, double, double) override {}
+    void InsertTemperatureRow(int, int, const QVector<int>&, const QVector<qint64>&, const QVector<double>&) override
+    {
+    }
+};
+
 // The settings and start-up copies an engine reads, set for each test: a
 // mono camera, three template slots, step 1 enabled, registration and
 // positioning off, kernels of 1.

@@ -133,6 +133,26 @@ TEST_F(GrayMatchTest, DarkeningOfTheWholeRoiIsStillADifference)
     EXPECT_GT(cv::countNonZero(Difference(WithLighting(part, 0.5, 0.0))), kRoi.area() / 2);
 }
 
+// ROIs too narrow for the half-resolution steps (alignment, lighting) are
+// still compared pixel by pixel.
+TEST_F(GrayMatchTest, NarrowRoisAreCheckedToo)
+{
+    for (const cv::Size size : {cv::Size(1, 20), cv::Size(20, 1), cv::Size(1, 1)}) {
+        GrayMatch narrow;
+        ASSERT_TRUE(narrow.Create(size.width, size.height, cv::Mat(), 0));
+        const cv::Mat flat(size, CV_8UC1, cv::Scalar(100));
+        ASSERT_TRUE(narrow.AddTemp(flat));
+        ASSERT_TRUE(narrow.Train(25, 0, 100, 150));
+        cv::Mat out = cv::Mat::zeros(size, CV_8UC1);
+        ASSERT_TRUE(narrow.Match(flat, out));
+        EXPECT_EQ(cv::countNonZero(out), 0) << size;
+        cv::Mat spot = flat.clone();
+        spot.at<uchar>(0, 0) = 220;
+        ASSERT_TRUE(narrow.Match(spot, out));
+        EXPECT_GT(out.at<uchar>(0, 0), 0) << size;
+    }
+}
+
 TEST_F(GrayMatchTest, UnusableInputGivesNoDifferenceAndNoModel)
 {
     cv::Mat out(kRoi, CV_8UC1, cv::Scalar(7));

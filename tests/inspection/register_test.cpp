@@ -255,6 +255,87 @@ TEST_F(StageTest, FrameRegisteredTheSameEveryTime)
     cv::setNumThreads(-1);
 }
 
+// Two cavities alike (the same textured insert, each with a few marks of
+// its own) side by side, one period apart. A frame of it moved by one period
+// matches well, the left cavity onto the right one, but a camera does not
+// shake by a cavity's pitch: the frame passes unchanged.
+TEST_F(StageTest, FrameMovedByOnePeriodOfARepeatedPatternIsNotRegistered)
+{
+    settings.param.angleCorrection = 1;
+    constexpr int kPeriod = 150;
+    cv::Mat reference(kSize, CV_8UC1, cv::Scalar(110));
+    const cv::Mat insert = Texture(cv::Size(130, 200), 5);
+    cv::RNG rng(9);
+    for (int cavity = 0; cavity < 2; ++cavity) {
+        const cv::Rect at(12 + cavity * kPeriod, 20, 130, 200);
+        insert.copyTo(reference(at));
+        for (int mark = 0; mark < 6; ++mark) {
+            const cv::Point c(at.x + rng.uniform(10, 120), at.y + rng.uniform(10, 190));
+            cv::circle(reference, c, rng.uniform(3, 6), cv::Scalar(mark % 2 ? 30 : 240), cv::FILLED);
+        }
+    }
+    view->SetTemplate(kStep, 0, reference);
+    Train();
+    const cv::Mat moved = Shifted(reference, kPeriod, 0);
+    TestView::Put(moved, view->grabBuffer);
+    Registered().setTo(5);
+
+    EXPECT_TRUE(engine->RegisterImage(kStep));
+    EXPECT_TRUE(Same(Registered(), moved));
+    const ShakeCheck& check = engine->registerRef[kStep].lastCheck;
+    EXPECT_GT(check.inliers, 24) << "the homography itself was found";
+    EXPECT_NEAR(check.centreShift, kPeriod, 3.0);
+    EXPECT_FALSE(check.plausible);
+
+    // The same pattern moved by a few pixels is a shake and is registered.
+    TestView::Put(Shifted(reference, 5, -3), view->grabBuffer);
+    engine->RegisterImage(kStep);
+    EXPECT_TRUE(engine->registerRef[kStep].lastCheck.plausible);
+    const cv::Rect inner(30, 40, 250, 160);
+    EXPECT_LT(MeanDifference(Registered(), reference, inner), 3.0);
+}
+
+// What a homography does to a 1280 x 1024 frame, and whether that is a
+// shake of the camera or the mould.
+struct ShakeCase : NamedCase {
+    cv::Matx33d h;
+    int inliers;
+    int pairs;
+    bool plausible;
+};
+
+cv::Matx33d Turn(double degrees, cv::Point2d shift)
+{
+    const cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(640, 512), degrees, 1.0);
+    return cv::Matx33d(m.at<double>(0, 0), m.at<double>(0, 1), m.at<double>(0, 2) + shift.x, m.at<double>(1, 0),
+                       m.at<double>(1, 1), m.at<double>(1, 2) + shift.y, 0, 0, 1);
+}
+
+class ShakeTest : public ::testing::TestWithParam<ShakeCase> {};
+
+TEST_P(ShakeTest, OnlyAShakeIsPlausible)
+{
+    const ShakeCase& c = GetParam();
+    const ShakeCheck check = CheckShake(cv::Mat(c.h), cv::Size(1280, 1024), c.inliers, c.pairs);
+    EXPECT_EQ(check.plausible, c.plausible);
+    EXPECT_EQ(check.inliers, c.inliers);
+    EXPECT_EQ(check.pairs, c.pairs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Homographies, ShakeTest,
+    ::testing::Values(
+        ShakeCase{{"Still"}, cv::Matx33d::eye(), 200, 240, true},
+        ShakeCase{{"ShiftAndTurnOfAPress"}, Turn(2.0, {20, -20}), 120, 160, true},
+        ShakeCase{{"ShiftOfACavityPitch"}, Turn(0.0, {60, 0}), 200, 240, false},
+        ShakeCase{{"TurnOfTenDegrees"}, Turn(10.0, {0, 0}), 200, 240, false},
+        ShakeCase{{"StretchedByFivePercent"}, cv::Matx33d(1.05, 0, -32, 0, 1.05, -25.6, 0, 0, 1), 200, 240, false},
+        ShakeCase{{"PerspectiveTerms"}, cv::Matx33d(1, 0, 0, 0, 1, 0, 2e-5, 2e-5, 1), 200, 240, false},
+        ShakeCase{{"FewInliers"}, cv::Matx33d::eye(), 20, 22, false},
+        ShakeCase{{"FewOfManyPairs"}, cv::Matx33d::eye(), 40, 200, false},
+        ShakeCase{{"Degenerate"}, cv::Matx33d(1, 0, 0, 0, 1, 0, 0, 0, 0), 200, 240, false}),
+    ByName());
+
 TEST_F(StageTest, BlankFramePassesRegistrationUnchanged)
 {
     settings.param.angleCorrection = 1;
@@ -265,6 +346,28 @@ TEST_F(StageTest, BlankFramePassesRegistrationUnchanged)
 
     EXPECT_TRUE(engine->RegisterImage(kStep));
     EXPECT_TRUE(Same(Registered(), Grabbed()));
+}
+
+// Without angle-correction ROIs the features come from the frame's central
+// three quarters: here a band of texture along its upper and left parts,
+// all of it outside the lower-right three quarters.
+TEST_F(StageTest, RegistrationWithoutRoisUsesTheCentralRegion)
+{
+    settings.param.angleCorrection = 1;
+    cv::Mat reference(kSize, CV_8UC1, cv::Scalar(120));
+    const cv::Mat texture = Texture(kSize, 13);
+    texture(cv::Rect(40, 30, 40, 180)).copyTo(reference(cv::Rect(40, 30, 40, 180)));
+    texture(cv::Rect(40, 30, 240, 30)).copyTo(reference(cv::Rect(40, 30, 240, 30)));
+    view->SetTemplate(kStep, 0, reference);
+    Train();
+    const cv::Mat frame = Shifted(reference, 5, 4);
+    TestView::Put(frame, view->grabBuffer);
+
+    engine->RegisterImage(kStep);
+    EXPECT_TRUE(engine->registerRef[kStep].lastCheck.plausible);
+    const cv::Rect band(50, 40, 25, 150);
+    ASSERT_GT(MeanDifference(frame, reference, band), 10.0);
+    EXPECT_LT(MeanDifference(Registered(), reference, band), 3.0);
 }
 
 TEST_F(StageTest, RegistrationMaskComesFromAngleCorrectionRois)

@@ -70,6 +70,33 @@ TEST(Similarity, BestTemplateGivesTheScore)
     EXPECT_GE(Score(model, WithNoise(first, 2.0, 4)), 90.0f);
 }
 
+// One feature gone from a large ROI (a dark hole filled, less than 2 % of
+// its pixels) fails it however much of the rest is unchanged; the same part
+// moved by 3 px and lit 15 % darker on one side, 5 % brighter on the other,
+// still passes.
+TEST(Similarity, OneMissingFeatureFailsALargeRoi)
+{
+    const cv::Size large(240, 180);
+    cv::Mat part = Texture(large, 11);
+    cv::circle(part, cv::Point(150, 70), 12, cv::Scalar(20), cv::FILLED, cv::LINE_AA);
+    SURF model;
+    ASSERT_TRUE(model.Create(large.width, large.height, cv::Mat()));
+    ASSERT_TRUE(model.AddTemp(WithNoise(part, 2.0, 1), 1, 50, 80));
+    ASSERT_TRUE(model.Train(0, 0, 0, 0));
+    cv::Mat out;
+
+    cv::Mat lit;
+    Shifted(part, 3, -2).convertTo(lit, CV_32F);
+    for (int x = 0; x < large.width; ++x)
+        lit.col(x) *= 0.85 + 0.2 * x / large.width;
+    lit.convertTo(lit, CV_8U);
+    EXPECT_GE(model.Match(WithNoise(lit, 2.0, 2), out), 85.0f);
+
+    cv::Mat filled = part.clone();
+    cv::circle(filled, cv::Point(150, 70), 13, cv::mean(part(cv::Rect(130, 50, 40, 40))), cv::FILLED);
+    EXPECT_LT(model.Match(WithNoise(filled, 2.0, 3), out), 60.0f);
+}
+
 TEST(Similarity, DifferenceShowsAForeignObject)
 {
     const cv::Mat part = Texture(kRoi, 3);
@@ -80,6 +107,20 @@ TEST(Similarity, DifferenceShowsAForeignObject)
     const cv::Rect spot(60, 50, 10, 10);
     Score(model, WithNoise(WithSpot(part, spot, 10), 2.0, 3), &difference);
     EXPECT_GT(cv::countNonZero(difference(spot)), spot.area() / 2);
+}
+
+TEST(Similarity, NarrowRoisAreScoredToo)
+{
+    for (const cv::Size size : {cv::Size(1, 20), cv::Size(20, 1), cv::Size(1, 1)}) {
+        SURF narrow;
+        ASSERT_TRUE(narrow.Create(size.width, size.height, cv::Mat()));
+        const cv::Mat flat(size, CV_8UC1, cv::Scalar(150));
+        ASSERT_TRUE(narrow.AddTemp(flat, 1, 50, 80));
+        ASSERT_TRUE(narrow.Train(0, 0, 0, 0));
+        cv::Mat out;
+        EXPECT_GE(narrow.Match(flat, out), 90.0f) << size;
+        EXPECT_LE(narrow.Match(cv::Mat(size, CV_8UC1, cv::Scalar(40)), out), 20.0f) << size;
+    }
 }
 
 TEST(Similarity, UnusableInputScoresZero)

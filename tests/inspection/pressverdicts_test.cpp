@@ -1,0 +1,136 @@
+// The engine run as the monitor runs it on pictures of the four-cavity mould
+// of the accuracy benchmark: the verdicts on a few of its pictures are
+// guarded here.
+#include "detectfixture.h"
+#include "namedcase.h"
+#include "pressscenes.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kStep = 1;
+constexpr int kFilterSize = 3;
+constexpr int kSensitivity = 25;
+
+// One camera with a defect ROI over each cavity, trained as the monitor
+// trains: the first template at once, the others added from positioned
+// frames.
+class PressVerdicts : public ::testing::Test {
+protected:
+    void Start(int tierIndex, bool registration)
+    {
+        const press::Tier& tier = press::Tiers()[size_t(tierIndex)];
+        SystemParam& p = settings.param;
+        p.filterSize = kFilterSize;
+        p.alarmArea = tier.alarmArea;
+        p.minSpot = 3;
+        p.maxOffset = 40;
+        if (registration) {
+            p.angleCorrection = 1;
+        } else {
+            p.motionCorrect = 0;
+            p.rotateAngle = 3;
+        }
+        current = tier;
+        shots = press::TierShots(tier, press::TierSeed(tierIndex));
+        gTemplateCount = tier.templates;
+        view = std::make_unique<TestView>(press::kFrame, 0);
+        for (int c = 0; c < press::kCavities; ++c)
+            view->AddRect(kStep, press::CavityRoi(c), AlgoDefect, kFilterSize, kSensitivity, tier.alarmArea);
+        view->SetTemplate(kStep, 0, press::Render(shots[0]));
+        engine = MakeEngine(*view, services);
+        for (int t = 1; t < tier.templates; ++t) {
+            Run(press::Render(shots[size_t(t)]), false);
+            view->SetTemplate(kStep, t, view->Image(view->positionedBuffer).clone());
+            engine->TrainTemplates(kStep);
+        }
+    }
+
+    void Run(const cv::Mat& frame, bool detect = true)
+    {
+        TestView::Put(frame, view->grabBuffer);
+        engine->RegisterImage(kStep);
+        engine->LocateTarget(kStep);
+        if (detect)
+            engine->Detect(kStep);
+    }
+
+    // The cavities whose ROI failed.
+    std::vector<int> Failing() const
+    {
+        std::vector<int> failing;
+        for (int c = 0; c < press::kCavities; ++c)
+            if (!view->roiOk[kStep][c])
+                failing.push_back(c);
+        return failing;
+    }
+
+    // The tier's n-th good picture and n-th NG picture (part, sheet, chip in
+    // turn).
+    const press::Shot& Good(int n) const { return shots[size_t(current.templates + n)]; }
+    const press::Shot& Ng(int n) const { return shots[size_t(current.templates + current.good + n)]; }
+
+    EngineSettings settings;
+    press::Tier current;
+    std::vector<press::Shot> shots;
+    std::unique_ptr<TestView> view;
+    RecordingServices services;
+    std::unique_ptr<DetectAlgorithm> engine;
+};
+
+struct AlignCase : NamedCase {
+    bool registration;
+};
+
+class PressVerdictsByAlignment : public PressVerdicts, public ::testing::WithParamInterface<AlignCase> {};
+
+// The vibrating tier (shifts of up to 6 px and a degree, gain and ramps,
+// noise and defocus): good pictures pass, and a left-in part, a sheet and a
+// chip each fail their own cavity alone.
+TEST_P(PressVerdictsByAlignment, GoodPassAndEachObjectFailsItsCavity)
+{
+    Start(1, GetParam().registration);
+    for (int n : {0, 1}) {
+        Run(press::Render(Good(n)));
+        EXPECT_TRUE(view->cameraOk) << Good(n).name;
+    }
+    for (int n : {0, 1, 2}) {
+        const press::Shot& shot = Ng(n);
+        ASSERT_NE(shot.kind, press::Kind::Good);
+        Run(press::Render(shot));
+        EXPECT_FALSE(view->cameraOk) << shot.name;
+        EXPECT_EQ(Failing(), std::vector<int>{shot.cavity}) << shot.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Alignment, PressVerdictsByAlignment,
+                         ::testing::Values(AlignCase{{"Positioning"}, false}, AlignCase{{"Registration"}, true}),
+                         ByName());
+
+// The hardest tier's own nuisances: a shift of 20 px and 2 degrees, glare
+// that moves against the mould, faint sheets; positioning on, the
+// sensitivity lowered for the faint objects.
+TEST_F(PressVerdicts, HardestTierGlareAndFaintSheet)
+{
+    Start(2, false);
+    // Lower the sensitivity of every ROI and train again.
+    for (int c = 0; c < press::kCavities; ++c)
+        view->activeRois->sensitivity[kStep][c] = 12;
+    engine->TrainTemplates(kStep);
+    for (int n : {0, 1, 2}) {
+        ASSERT_FALSE(Good(n).glare.empty());
+        Run(press::Render(Good(n)));
+        EXPECT_TRUE(view->cameraOk) << Good(n).name;
+    }
+    const press::Shot& sheet = Ng(1);
+    ASSERT_EQ(sheet.kind, press::Kind::Sheet);
+    ASSERT_LE(sheet.contrast, 30.0f);
+    Run(press::Render(sheet));
+    EXPECT_EQ(Failing(), std::vector<int>{sheet.cavity}) << sheet.name;
+}
+
+}  // namespace
