@@ -313,6 +313,10 @@ private:
     bool PrepareRun(int slot, int& step);
     void TrainStep(int slot, int step);
     void FinishRun(int slot, int step);
+    // Judges the step that has just run on the cameras: evaluates it
+    // (CheckNG) and reports it to the networking program unless a re-check
+    // of it is left. True when every camera passed.
+    bool JudgeStep();
     int RoleOf(int step) const;
     int NextChainedInput() const;
     void ResultPictures(bool ng, int role, bool productPulse);

@@ -14,7 +14,6 @@
 #include "indexbutton.h"
 #include "iocontroller.h"
 #include "iostatuswidget.h"
-#include "network.h"
 #include "panellamps.h"
 #include "resultimages.h"
 #include "systemparam.h"
@@ -644,14 +643,7 @@ void MoJuWizard::TimerUp(int step)
     }
     stepTimers[step]->stop();
     RunStepOnAllCameras(step);
-    bool allOk = true;
-    for (int c = 0; c < std::min(gCameraCount, 8); ++c)
-        if (CammerWidget* view = View(c))
-            allOk = allOk && view->cameraOk;
-    CheckNG();
-    if (currentStep < 0 || currentStep >= 8 || reCheckLeft[currentStep] == 0) {
-        NetClient()->SendDetectOnceInfo(allOk);
-    }
+    const bool allOk = JudgeStep();
     stepProgress = 2;
 
     if (displayState != 2 && step == HoldingStep() && allOk && !reCheckPending && p.templateAutoUpdate

@@ -549,14 +549,20 @@ void MoJuWizard::ReCheck()
             pendingCameras[group] |= 1 << c;
         RunStepOnAllCameras(step);
     }
+    JudgeStep();
+}
+
+bool MoJuWizard::JudgeStep()
+{
+    bool allOk = true;
+    for (int c = 0; c < std::min(gCameraCount, 8); ++c)
+        if (CammerWidget* view = View(c))
+            allOk = allOk && view->cameraOk;
     CheckNG();
-    if (reCheckLeft[std::clamp(currentStep, 0, 7)] == 0) {
-        bool allOk = true;
-        for (int c = 0; c < std::min(gCameraCount, 8); ++c)
-            if (CammerWidget* view = View(c))
-                allOk = allOk && view->cameraOk;
+    // A step that is to be re-checked is reported once, by its last check.
+    if (currentStep < 0 || currentStep >= 8 || reCheckLeft[currentStep] == 0)
         NetClient()->SendDetectOnceInfo(allOk);
-    }
+    return allOk;
 }
 
 void MoJuWizard::TimerShow()

@@ -8,6 +8,7 @@
 #include "globals.h"
 #include "langtext.h"
 #include "iocontroller.h"
+#include "network.h"
 #include "panellamps.h"
 #include "resultimages.h"
 #include "resstatistics.h"
@@ -533,6 +534,36 @@ TEST_F(CycleTest, APassingReCheckEndsTheReChecksWithTheClampFree)
     EXPECT_EQ(runs[1], 2) << "a re-check after the pass holds and releases the clamp again";
     EXPECT_EQ(Out(0), 0);
     EXPECT_NE(window->displayState, 2);
+}
+
+// The networking program hears of a step once, from its last check: the
+// per-ROI results gathered for the report wait while re-checks are left.
+TEST_F(CycleTest, AStepIsReportedByItsLastCheckOnly)
+{
+    p->prodDetectEnabled = 0;  // the mould step alone
+    p->reCheckCount = 2;
+    Plan();
+    NgOn(1);
+    QList<RoiResultRecord>& gathered = NetClient()->roiResults;
+    gathered = {RoiResultRecord{0, 1, 0, 0, 0, 0, 100, 0}};
+    Edge(0);
+    ASSERT_EQ(runs[1], 1);
+    EXPECT_EQ(gathered.size(), 1) << "reported with two re-checks left";
+    Tick();
+    ASSERT_EQ(runs[1], 2);
+    EXPECT_EQ(gathered.size(), 1) << "reported by the first re-check";
+    Tick();
+    ASSERT_EQ(runs[1], 3);
+    EXPECT_EQ(window->displayState, 2);
+    EXPECT_TRUE(gathered.isEmpty()) << "the last re-check not reported";
+
+    // A re-check that passes is reported.
+    NgOn(1, false);
+    gathered = {RoiResultRecord{0, 1, 0, 0, 0, 0, 100, 1}};
+    window->ReCheck();
+    ASSERT_EQ(runs[1], 4);
+    EXPECT_NE(window->displayState, 2);
+    EXPECT_TRUE(gathered.isEmpty());
 }
 
 TEST_F(CycleTest, AnAutomaticReCheckWaitsForAFrameTakenAfterTheNg)
