@@ -5,6 +5,7 @@
 #include "fontnames.h"
 #include "iostatuswidget.h"
 #include "langtext.h"
+#include "machinetype.h"
 #include "systemparam.h"
 #include "temperaturechartwidget.h"
 #include "visionlib.h"
@@ -116,7 +117,7 @@ void IndexButton::UpdateButtons(int mode)
 
     const SystemParam* p = gSystemParam;
     const bool snapshots = p && p->showSnapshot;
-    const bool multi = p && p->machineType == 4;
+    const bool multi = p && MultiDetection(p->machineType);
     productSnapshotButton->setVisible(shown && snapshots && p->prodDetectEnabled && !multi);
     moldSnapshotButton->setVisible(shown && snapshots && !multi);
     snapshotButton->setVisible(shown && snapshots && multi);

@@ -1,6 +1,7 @@
 #include "iocontroller.h"
 
 #include "globals.h"
+#include "machinetype.h"
 #include "systemparam.h"
 
 #include <QElapsedTimer>
@@ -257,8 +258,7 @@ bool IOController::InputEdge(int index)
     const int level = valid ? static_cast<int>((in >> index) & 1u) : 0;
     const bool edge = valid && !prevInput[index] && level;
 
-    const int type = gSystemParam->machineType;
-    if (type != 1 && type != 2 && prevInput[1] && !((in >> 1) & 1u)) {
+    if (!TwoMoulds(gSystemParam->machineType) && prevInput[1] && !((in >> 1) & 1u)) {
         // The door has been opened: the alarm output is withdrawn, whatever
         // its polarity or remap.
         SetOutput(2, 0);

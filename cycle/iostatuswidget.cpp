@@ -5,6 +5,7 @@
 #include "iocontroller.h"
 #include "langtext.h"
 #include "linefit.h"
+#include "machinetype.h"
 #include "mainwindowbase.h"
 #include "mojuwizard.h"
 #include "systemparam.h"
@@ -23,7 +24,7 @@
 namespace {
 
 bool Small() { return gShowW <= 1024; }
-bool MultiDetection() { return gSystemParam && gSystemParam->machineType == 4; }
+bool MultiDetectionInEffect() { return gSystemParam && MultiDetection(gSystemParam->machineType); }
 
 QFont UiFont(int pixels)
 {
@@ -88,7 +89,7 @@ IOStatusWidget::IOStatusWidget(QWidget* parent) : QWidget(parent)
 
 QList<int> IOStatusWidget::ShownInputs()
 {
-    if (!MultiDetection())
+    if (!MultiDetectionInEffect())
         return {0, 1, 2, 3};
     std::set<int> inputs{1};
     for (int s = 0; s < 8; ++s) {
@@ -102,7 +103,7 @@ QList<int> IOStatusWidget::ShownInputs()
 QList<int> IOStatusWidget::ShownOutputs()
 {
     QList<int> outputs{0, 1, 2, 3};
-    if (MultiDetection()) {
+    if (MultiDetectionInEffect()) {
         for (int k = 4; k <= 8; ++k)
             if (k <= gSystemParam->outputNum)
                 outputs << k;
@@ -128,7 +129,7 @@ IOStatusWidget::Shown IOStatusWidget::CurrentShown()
     Shown s;
     s.inputs = ShownInputs();
     s.outputs = ShownOutputs();
-    s.ngOutputs = gSystemParam && gSystemParam->ejectorPulseOnNg && !MultiDetection() ? 4 : 0;
+    s.ngOutputs = gSystemParam && gSystemParam->ejectorPulseOnNg && !MultiDetectionInEffect() ? 4 : 0;
     int k = 0;
     for (int input : s.inputs)
         s.levels |= quint32(Bit(0, input) ? 1 : 0) << (k++ & 31);
@@ -156,7 +157,7 @@ QVector<IOStatusWidget::Piece> IOStatusWidget::Layout() const
 {
     const Sizes s = BarSizes();
     const int barH = height();
-    const bool multi = MultiDetection();
+    const bool multi = MultiDetectionInEffect();
     const bool twoRows = multi && !Small();
     const QFont nameFont = UiFont(s.namePx);
     const QFontMetrics names(nameFont);

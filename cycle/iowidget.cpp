@@ -5,6 +5,7 @@
 #include "combobox.h"
 #include "iofunctionnames.h"
 #include "langtext.h"
+#include "machinetype.h"
 #include "systemparam.h"
 #include "uilayout.h"
 #include "warnbox.h"
@@ -439,7 +440,7 @@ void IOWidget::accept()
         edit.rowCutMode[i] = rowCutMode[i];
     }
     hide();
-    if (gSystemParam->machineType == 4 && edit.machineType == 4)
+    if (MultiDetection(gSystemParam->machineType) && MultiDetection(edit.machineType))
         emit sigRedetectLabel(LangText(511).arg(LangText(476 + stepCount)));
     emit sigChangePage();
 }

@@ -16,6 +16,7 @@
 #include "iowidget.h"
 #include "drawroiwidget.h"
 #include "langtext.h"
+#include "machinetype.h"
 #include "numberinput.h"
 #include "numcharinput.h"
 #include "passwordbox.h"
@@ -153,7 +154,7 @@ MoJuWizard::MoJuWizard() : QWidget(nullptr)
     ApplyStartUpCopies(*gSystemParam);
     gSdkMask = kSdkMindVision | kSdkHikrobot | kSdkNetCamera | kSdkCapture;
 
-    if (gSystemParam->machineType == 4) {
+    if (MultiDetection(gSystemParam->machineType)) {
         currentStep = gDetectStepCount - 1;
         multiStep = gDetectStepCount - 1;
     } else {

@@ -302,7 +302,7 @@ private:
     bool StepLoop(int input);
     // -1 out of sequence (the loop ends), 0 next input, 1 run the step loop.
     int MultiSequence(int input, int forced);
-    int StepGroup(int step) const;
+    // The holding step of the machine type in effect (machinetype.h).
     int HoldingStep() const;
     int StepOutputBit(int step) const;
     bool AnyCountdownActive() const;
@@ -317,7 +317,6 @@ private:
     // (CheckNG) and reports it to the networking program unless a re-check
     // of it is left. True when every camera passed.
     bool JudgeStep();
-    int RoleOf(int step) const;
     int NextChainedInput() const;
     void ResultPictures(bool ng, int role, bool productPulse);
     void RaiseAlarm();

@@ -14,6 +14,7 @@
 #include "indexbutton.h"
 #include "iocontroller.h"
 #include "iostatuswidget.h"
+#include "machinetype.h"
 #include "panellamps.h"
 #include "resultimages.h"
 #include "systemparam.h"
@@ -73,21 +74,11 @@ int FramePaintIntervalMs()
     return intervalMs;
 }
 
-bool TwoMoulds(int type)
-{
-    return type == 1 || type == 2;
-}
-
 }  // namespace
-
-int MoJuWizard::StepGroup(int step) const
-{
-    return gSystemParam->machineType == 4 ? step : (step & 1);
-}
 
 int MoJuWizard::HoldingStep() const
 {
-    return gSystemParam->machineType == 4 ? std::max(gDetectStepCount - 1, 0) : 1;
+    return ::HoldingStep(gSystemParam->machineType, gDetectStepCount);
 }
 
 int MoJuWizard::StepOutputBit(int step) const
@@ -236,7 +227,7 @@ void MoJuWizard::AlarmWatch()
 
 void MoJuWizard::AutomaticReCheck()
 {
-    const int group = TwoMoulds(gSystemParam->machineType) ? (currentStep & 1) : currentStep;
+    const int group = StepGroup(gSystemParam->machineType, currentStep);
     // The re-check judges frames taken after the NG one; the clamp stays
     // held meanwhile.
     if (!ReCheckFramesReady()) {
@@ -298,7 +289,7 @@ void MoJuWizard::DoorWatch()
         }
     }
     doorTriggeredDetect = 1;
-    TimerUp(gSystemParam->machineType == 4 ? HoldingStep() : 1);
+    TimerUp(HoldingStep());
     doorTriggeredDetect = 0;
 }
 
@@ -330,7 +321,7 @@ void MoJuWizard::RunningBranch()
         if (k >= 0 && k < 8) {
             if (TwoMoulds(p.machineType))
                 enabled = p.stepEnabled[k] || (k + 2 < 8 && p.stepEnabled[k + 2]);
-            else if (p.machineType == 4)
+            else if (MultiDetection(p.machineType))
                 enabled = (k == multiStep || multiStep == gDetectStepCount - 1) && !AnyCountdownActive();
             else
                 enabled = p.stepEnabled[k];
@@ -346,9 +337,9 @@ void MoJuWizard::RunningBranch()
             reCheckLeft[0] = reCheckLeft[1] = 0;
             TimerUp(k);
             if (displayState == 2) {
-                if (p.okNgPulse && p.machineType != 4) {
+                if (p.okNgPulse && !MultiDetection(p.machineType)) {
                     SendOutputs();
-                } else if (p.machineType == 4) {
+                } else if (MultiDetection(p.machineType)) {
                     SetOutput(StepOutputBit(currentStep), 1);
                     SendOutputs();
                 } else {
@@ -373,7 +364,7 @@ bool MoJuWizard::StartsCycle(int input, int forced) const
     case 2:
         return (input == 0 && p.moldSide != 1) || (input == 3 && p.moldSide != 0);
     case 4:
-        return input == 0 && forced == -1 && pendingCameras[std::max(gDetectStepCount - 1, 0)] == 0;
+        return input == 0 && forced == -1 && pendingCameras[HoldingStep()] == 0;
     default:
         return input == 0;
     }
@@ -404,7 +395,7 @@ void MoJuWizard::InputLoop()
         if (StartsCycle(i, forced))
             CycleStart(i);
 
-        if (p.machineType == 4) {
+        if (MultiDetection(p.machineType)) {
             const int result = MultiSequence(i, forced);
             if (result < 0)
                 break;  // out of sequence: the tick ends
@@ -424,7 +415,7 @@ void MoJuWizard::InputLoop()
                 leftMoldActive = 0;
                 RestartMouldGroup();
             }
-        } else if ((p.machineType == 0 || p.machineType == 3) && i == 2 && p.semiAuto) {
+        } else if (OneMould(p.machineType) && i == 2 && p.semiAuto) {
             RestartMouldGroup();
         } else if (p.machineType == 2 && i == 2) {
             RestartMouldGroup();
@@ -446,7 +437,7 @@ void MoJuWizard::InputLoop()
 bool MoJuWizard::CycleStartHoldsClamp() const
 {
     const SystemParam& p = *gSystemParam;
-    return !p.okNgPulse && p.machineType != 4 && !p.preCut && !p.cutClampOnMoldAlarm;
+    return !p.okNgPulse && !MultiDetection(p.machineType) && !p.preCut && !p.cutClampOnMoldAlarm;
 }
 
 void MoJuWizard::EndStartUpClampHold()
@@ -480,7 +471,7 @@ bool MoJuWizard::StepLoop(int input)
     const int n = twoMoulds ? 2 : std::min(gDetectStepCount, 8);
     bool started = false;
     for (int j = 0; j < n; ++j) {
-        const int idx = twoMoulds && leftMoldActive == 0 ? j + 2 : j;
+        const int idx = SideStep(p.machineType, j, leftMoldActive != 0);
         if (!p.stepEnabled[idx] || stepTimers[j]->isActive())
             continue;
         bool match = false;
@@ -512,7 +503,7 @@ bool MoJuWizard::StepLoop(int input)
             continue;
         started = true;
         int delay = p.trigInDelay[j];
-        if ((p.machineType == 0 || p.machineType == 3) && j > 0 && !p.semiAuto && p.prodDetectEnabled)
+        if (OneMould(p.machineType) && j > 0 && !p.semiAuto && p.prodDetectEnabled)
             delay += gStepDelayAccum;
         gStepDelayAccum = delay;
         if (delay > 0) {
@@ -525,7 +516,7 @@ bool MoJuWizard::StepLoop(int input)
                 fresh = false;
             stepRemaining[j] = 0;
             TimerUp(j);
-            if (runState == 3 || p.machineType == 4)
+            if (runState == 3 || MultiDetection(p.machineType))
                 return true;
         }
     }
@@ -555,7 +546,7 @@ void MoJuWizard::CycleStart(int input)
         hit = false;
     gSafetyDoorOpened = false;
     reCheckLeft[1] = p.okNgPulse ? 0 : p.reCheckCount;
-    if (p.machineType == 4)
+    if (MultiDetection(p.machineType))
         for (int s = 1; s < 8; ++s)
             reCheckLeft[s] = 0;
 
@@ -563,14 +554,14 @@ void MoJuWizard::CycleStart(int input)
         CammerWidget* view = View(c);
         for (int s = 0; s < std::min(gDetectStepCount, 8); ++s) {
             if (p.stepEnabled[s])
-                pendingCameras[StepGroup(s)] |= 1 << c;
+                pendingCameras[StepGroup(p.machineType, s)] |= 1 << c;
             if (view)
                 view->noCheck[s] = false;
             resultCode[c][s] = 1;
         }
     }
 
-    if (!p.okNgPulse && p.machineType != 4) {
+    if (!p.okNgPulse && !MultiDetection(p.machineType)) {
         if (CycleStartHoldsClamp())
             SetOutput(0, 1);
         if (pendingCameras[0] != 0) {
@@ -743,10 +734,8 @@ void MoJuWizard::SetStopDetect()
     const SystemParam& p = *gSystemParam;
     // A stop or an alarm decides the clamp from now on.
     startUpClampHold = false;
-    if (p.machineType == 0 || p.machineType == 3)
-        pendingCameras[currentStep != 0 ? 1 : 0] = 0;
-    else if (TwoMoulds(p.machineType))
-        pendingCameras[currentStep & 1] = 0;
+    if (!MultiDetection(p.machineType))
+        pendingCameras[StepGroup(p.machineType, currentStep)] = 0;
     for (int s = 0; s < 8; ++s) {
         if (stepTimers[s] && stepTimers[s]->isActive()) {
             stepTimers[s]->stop();
@@ -763,7 +752,7 @@ void MoJuWizard::StopDetect()
     if (p.noClampWhenStopped == 1)
         gIoController->SetOutput(0, 1);
     gIoController->SendOutputs();
-    if (p.machineType == 4) {
+    if (MultiDetection(p.machineType)) {
         for (int& pending : pendingCameras)
             pending = 0;
         currentStep = multiStep = std::max(gDetectStepCount - 1, 0);

@@ -16,6 +16,7 @@
 #include "helpwidget.h"
 #include "indexbutton.h"
 #include "iocontroller.h"
+#include "machinetype.h"
 #include "network.h"
 #include "panellamps.h"
 #include "resstatistics.h"
@@ -46,11 +47,6 @@ namespace {
 
 std::function<bool(int, int)> gVerdictForTest;
 
-bool TwoMoulds(int type)
-{
-    return type == 1 || type == 2;
-}
-
 void ResultLamps(bool ng)
 {
     SetLedBit(6, ng ? 0 : 1);
@@ -64,28 +60,17 @@ bool MoJuWizard::EditorShowsLive() const
     return gEditorSource == -1 || gEditorSource == 1;
 }
 
-
-int MoJuWizard::RoleOf(int step) const
-{
-    return TwoMoulds(gSystemParam->machineType) ? (step & 1) : step;
-}
-
 // ---- one step on one camera ---------------------------------------------
 
 bool MoJuWizard::PrepareRun(int c, int& s)
 {
     const SystemParam& p = *gSystemParam;
     CammerWidget* view = View(c);
-    if (TwoMoulds(p.machineType)) {
-        if (s > 1)
-            s -= 2;
-        if (leftMoldActive == 0)
-            s += 2;
-    }
+    s = SideStep(p.machineType, s, leftMoldActive != 0);
     if (s < 0 || s >= 8)
         return false;
     currentStep = s;
-    pendingCameras[TwoMoulds(p.machineType) ? (s & 1) : s] &= ~(1 << c);
+    pendingCameras[StepGroup(p.machineType, s)] &= ~(1 << c);
     if (!view)
         return false;
 
@@ -150,11 +135,11 @@ void MoJuWizard::FinishRun(int c, int s)
     }
 
     if (!view->cameraOk) {
-        const int role = p.machineType == 4 ? s : RoleOf(s);
+        const int role = StepGroup(p.machineType, s);
         const int r = role >= 0 && role < 8 ? reCheckLeft[role] : 0;
         if (p.okNgPulse) {
             // Pulses only, from the evaluation.
-        } else if (p.machineType == 4) {
+        } else if (MultiDetection(p.machineType)) {
             if (!(s == 0 && p.ejectorPulseOnNg))
                 SetOutput(2, 1);
         } else if (role == 0) {
@@ -289,7 +274,7 @@ void MoJuWizard::CheckNG()
     }
     afterOperatorAction = ng;
     operatorAction = false;
-    const int role = RoleOf(currentStep);
+    const int role = StepGroup(p.machineType, currentStep);
     const bool productPulse = role == 0 && p.ejectorPulseOnNg;
     bool showResult = false;
     bool ejectorPulse = false;
@@ -312,13 +297,13 @@ void MoJuWizard::CheckNG()
         } else if (displayState != 2) {
             if (role < 0 || role >= 8 || reCheckLeft[role] == 0) {
                 RaiseAlarm();
-            } else if (p.machineType != 4) {
+            } else if (!MultiDetection(p.machineType)) {
                 reCheckPending = 1;
                 ArmReCheckFrames();
             }
         }
     } else {
-        if (p.machineType == 4) {
+        if (MultiDetection(p.machineType)) {
             SetOutput(StepOutputBit(multiStep), 0);
             if (manualRun)
                 manualRun = false;
@@ -348,14 +333,14 @@ void MoJuWizard::CheckNG()
         ResultLamps(p.okNgPulse && ng);
     }
     if (timedReleases) {
-        if (role == 1 && p.machineType != 4) {
+        if (role == 1 && !MultiDetection(p.machineType)) {
             if (p.stepEnabled[0] && p.cutEjectorOnClamp && !p.noEjectorCtrlInProd && !p.ejectorPulseOnNg) {
                 SetOutput(1, 1);
                 SendOutputs();
             }
             if (p.cutClampAfterMoldOk && p.clampPulse > 0)
                 clampPulseTimer->start(p.clampPulse * 100);
-        } else if (role == 0 && p.machineType != 4) {
+        } else if (role == 0 && !MultiDetection(p.machineType)) {
             if (p.cutEjectorAfterProdOk && p.ejectorPulse > 0)
                 ejectorPulseTimer->start(p.ejectorPulse * 100);
         }
@@ -369,7 +354,7 @@ void MoJuWizard::CheckNG()
         SendOutputs();
         if (p.ejectorPulse > 0)
             ngPulseTimer->start(p.ejectorPulse * 100);
-        if (p.machineType == 4) {
+        if (MultiDetection(p.machineType)) {
             if (manualRun)
                 manualRun = false;
             else
@@ -399,7 +384,7 @@ void MoJuWizard::CheckNG()
                 code = 0;
             }
         }
-        const bool lastOfCycle = p.machineType == 4 ? currentStep == gDetectStepCount - 1 : role == 1;
+        const bool lastOfCycle = MultiDetection(p.machineType) ? currentStep == gDetectStepCount - 1 : role == 1;
         if (lastOfCycle)
             CountWrite();
     }
@@ -470,7 +455,7 @@ void MoJuWizard::RaiseAlarm()
 {
     const SystemParam& p = *gSystemParam;
     NetClient()->SendAlarmStart(currentStep);
-    if (doorTriggeredDetect && p.machineType != 4) {
+    if (doorTriggeredDetect && !MultiDetection(p.machineType)) {
         HoldClamp();
     }
     if (screenOff) {
@@ -516,7 +501,7 @@ void MoJuWizard::ClearAlarm(int role)
         ResetRun();
         runState = 1;
     };
-    if (p.machineType == 4) {
+    if (MultiDetection(p.machineType)) {
         SetOutput(2, 0);
         SendOutputs();
         displayState = 0;
@@ -536,7 +521,7 @@ void MoJuWizard::ClearAlarm(int role)
 void MoJuWizard::ReCheck()
 {
     const SystemParam& p = *gSystemParam;
-    const int group = TwoMoulds(p.machineType) ? (currentStep & 1) : currentStep;
+    const int group = StepGroup(p.machineType, currentStep);
     if (group < 0 || group >= 8)
         return;
     pendingCameras[group] = 0;
@@ -576,7 +561,7 @@ void MoJuWizard::TimerShow()
         SetLedBit(7, 1);
         if (!reCheckPending && shownStep == currentStep && gDetectStepCount > 0) {
             currentStep = (currentStep + 1) % gDetectStepCount;
-            if (p.machineType != 4 && currentStep % 2 == 0 && !p.prodDetectEnabled)
+            if (!MultiDetection(p.machineType) && ProductStep(p.machineType, currentStep) && !p.prodDetectEnabled)
                 currentStep = (currentStep + 1) % gDetectStepCount;
         }
         stepProgress = 3;
@@ -666,7 +651,7 @@ void MoJuWizard::BackTrain()
     if (!p.okNgPulse) {
         SetOutput(0, 0);
         if (p.cutEjectorOnClamp && p.stepEnabled[0] && !p.noEjectorCtrlInProd && !p.ejectorPulseOnNg
-            && (p.machineType == 0 || p.machineType == 3))
+            && OneMould(p.machineType))
             SetOutput(1, 1);
     }
     SendOutputs();

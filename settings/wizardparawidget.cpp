@@ -9,6 +9,7 @@
 #include "customionamewidget.h"
 #include "editbox.h"
 #include "langtext.h"
+#include "machinetype.h"
 #include "modifytimewidget.h"
 #include "mojuwizard.h"
 #include "systemparam.h"
@@ -50,7 +51,7 @@ QStringList Rows(std::initializer_list<int> rows)
 }  // namespace
 
 WizardParaWidget::WizardParaWidget(QWidget* parent)
-    : QWidget(parent), multiDetection(gSystemParam && gSystemParam->machineType == 4)
+    : QWidget(parent), multiDetection(gSystemParam && MultiDetection(gSystemParam->machineType))
 {
     setGeometry(layout.Frame());
     setFont(layout.Font(layout.small ? 16 : 25));

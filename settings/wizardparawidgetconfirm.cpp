@@ -20,6 +20,7 @@
 #include "editbox.h"
 #include "indexbutton.h"
 #include "langtext.h"
+#include "machinetype.h"
 #include "mojuwizard.h"
 #include "resultimages.h"
 #include "roistore.h"
@@ -280,9 +281,9 @@ StepPlan PlanMachineType(SystemParam& edit, int liveType)
     StepPlan plan;
     // To or from the multi-detection type the choice is only saved: loading
     // makes it the type in effect at the next start.
-    if ((edit.nextMachineType == 4) != (liveType == 4))
+    if (MultiDetection(edit.nextMachineType) != MultiDetection(liveType))
         return plan;
-    if (liveType != 4) {
+    if (!MultiDetection(liveType)) {
         edit.machineType = edit.nextMachineType;
         edit.outputNum = 4;
     }
@@ -292,7 +293,7 @@ StepPlan PlanMachineType(SystemParam& edit, int liveType)
     const int left = gMainWindowBase ? gMainWindowBase->leftMoldActive : 1;
     edit.BuildStepPlan();
     plan.planned = true;
-    plan.multiDetection = liveType == 4;
+    plan.multiDetection = MultiDetection(liveType);
     plan.stepCount = gDetectStepCount;
     plan.leftMoldActive = gMainWindowBase ? gMainWindowBase->leftMoldActive : left;
     gDetectStepCount = count;
@@ -377,9 +378,7 @@ void Retrain(const SystemParam& o, const SystemParam& n)
     const SystemParam& live = *gSystemParam;
     if (changed(&SystemParam::syncMoldParams) || changed(&SystemParam::prodDetectEnabled)
         || changed(&SystemParam::moldSide)) {
-        const int type = live.machineType;
-        const bool mirrored = live.syncMoldParams
-                              && (type == 1 || type == 2 || ((type == 0 || type == 3) && live.prodDetectEnabled));
+        const bool mirrored = live.syncMoldParams && SyncCopiesSteps(live.machineType, live.prodDetectEnabled);
         for (int c = 0; c < CameraCount(); ++c) {
             CammerWidget* view = View(c);
             if (mirrored && view && view->activeRois) {
@@ -604,7 +603,7 @@ void WizardParaWidget::accept()
     SystemParam& live = *gSystemParam;
     SystemParam& edit = *gSystemParamEdit;
 
-    ReadControls(*this, edit, live.machineType == 4);
+    ReadControls(*this, edit, MultiDetection(live.machineType));
     if (!AnyDetectionAlgorithm(edit)) {
         // The screen stays open with what was read.
         ShowWarning(LangText(232));

@@ -9,6 +9,7 @@
 #include "editbox.h"
 #include "globals.h"
 #include "langtext.h"
+#include "machinetype.h"
 #include "mojuwizard.h"
 #include "numberinput.h"
 #include "numcharinput.h"
@@ -190,9 +191,9 @@ void WizardParaWidget::ShowIoPage()
         comPortCombo->show();
     // As the combo stands, before Confirm.
     const int type = machineTypeCombo->currentIndex();
-    if (type == 1 || type == 2) {
+    if (TwoMoulds(type)) {
         moldSideCombo->show();
-    } else if (type == 4) {
+    } else if (MultiDetection(type)) {
         customIoButton->show();
         ioNameButton->show();
     }

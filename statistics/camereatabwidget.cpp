@@ -2,6 +2,7 @@
 
 #include "camerastatisticswidget.h"
 #include "fontnames.h"
+#include "machinetype.h"
 #include "systemparam.h"
 #include "uilayout.h"
 
@@ -23,9 +24,7 @@ QString StepPageCaption(int index)
 {
     if (index == 0)
         return LangText(584);
-    const int type = gSystemParam ? gSystemParam->machineType : 0;
-    const int base = type == 0 || type == 3 ? 263 : type == 1 || type == 2 ? 372 : 477;
-    return LangText(base + index - 1);
+    return LangText(StepNameRow(gSystemParam ? gSystemParam->machineType : 0, index - 1));
 }
 
 QString TabBarStyle(const QStringList& captions, int width)

@@ -1,0 +1,50 @@
+#include "machinetype.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every rule of one machine type, step by step.
+struct TypeCase {
+    int type;
+    const char* name;
+    int stepCount;
+    std::vector<int> groups;           // StepGroup of steps 0, 1, ...
+    std::vector<int> rightSideSteps;   // SideStep on the right side
+    int holdingStep;
+    bool syncCopiesWithProduct;
+    bool syncCopiesWithoutProduct;
+    int firstNameRow;
+};
+
+TEST(MachineTypeTest, EachTypeGroupsItsStepsByProductMouldAndSide)
+{
+    const TypeCase cases[] = {
+        {0, "standard", 2, {0, 1}, {0, 1}, 1, true, false, 263},
+        {3, "auto-parts", 2, {0, 1}, {0, 1}, 1, true, false, 263},
+        {1, "two-colour", 4, {0, 1, 0, 1}, {2, 3, 2, 3}, 1, true, true, 372},
+        {2, "turntable", 4, {0, 1, 0, 1}, {2, 3, 2, 3}, 1, true, true, 372},
+        {4, "multi-detection", 5, {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}, 4, false, false, 477},
+    };
+    for (const TypeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(OneMould(c.type), c.type == 0 || c.type == 3);
+        EXPECT_EQ(TwoMoulds(c.type), c.type == 1 || c.type == 2);
+        EXPECT_EQ(MultiDetection(c.type), c.type == 4);
+        for (int s = 0; s < c.stepCount; ++s) {
+            SCOPED_TRACE(s);
+            EXPECT_EQ(StepGroup(c.type, s), c.groups[s]);
+            EXPECT_EQ(ProductStep(c.type, s), c.groups[s] == 0);
+            EXPECT_EQ(SideStep(c.type, s, true), TwoMoulds(c.type) ? s % 2 : s);
+            EXPECT_EQ(SideStep(c.type, s, false), c.rightSideSteps[s]);
+            EXPECT_EQ(StepNameRow(c.type, s), c.firstNameRow + s);
+        }
+        EXPECT_EQ(HoldingStep(c.type, c.stepCount), c.holdingStep);
+        EXPECT_EQ(SyncCopiesSteps(c.type, true), c.syncCopiesWithProduct);
+        EXPECT_EQ(SyncCopiesSteps(c.type, false), c.syncCopiesWithoutProduct);
+    }
+    EXPECT_EQ(HoldingStep(4, 8), 7);
+    EXPECT_EQ(HoldingStep(4, 0), 0) << "no step below 0";
+}
+
+}  // namespace
