@@ -6,22 +6,33 @@ namespace {
 
 CommandRunner* gInstalled = nullptr;
 
+// Runs the program for at most timeoutMs. With `output` its output and
+// errors are merged and handed back, otherwise they go where ours go.
+int RunWithin(const QString& program, const QStringList& arguments, int timeoutMs, QByteArray* output)
+{
+    QProcess process;
+    process.setProcessChannelMode(output ? QProcess::MergedChannels : QProcess::ForwardedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted())
+        return CommandRunner::kNotStarted;
+    const bool finished = process.waitForFinished(timeoutMs);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    if (output)
+        *output = process.readAll();
+    if (!finished)
+        return CommandRunner::kTimedOut;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : CommandRunner::kCrashed;
+}
+
 // The runner that really starts processes.
 class SystemCommandRunner : public CommandRunner {
 public:
     int ExecuteWithin(const QString& program, const QStringList& arguments, int timeoutMs) override
     {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(program, arguments);
-        if (!process.waitForStarted())
-            return -1;
-        if (!process.waitForFinished(timeoutMs)) {
-            process.kill();
-            process.waitForFinished();
-            return kTimedOut;
-        }
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+        return RunWithin(program, arguments, timeoutMs, nullptr);
     }
 };
 
@@ -31,6 +42,7 @@ CommandRunner::~CommandRunner() = default;
 
 int CommandRunner::Execute(const QString& program, const QStringList& arguments)
 {
+    static_assert(kNotStarted == -2 && kCrashed == -1, "what QProcess::execute answers");
     return QProcess::execute(program, arguments);
 }
 
@@ -41,21 +53,11 @@ int CommandRunner::ExecuteWithin(const QString& program, const QStringList& argu
 
 int CommandRunner::Capture(const QString& program, const QStringList& arguments, int timeoutMs, QByteArray* output)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForStarted())
-        return -1;
-    const bool finished = process.waitForFinished(timeoutMs);
-    if (!finished) {
-        process.kill();
-        process.waitForFinished();
-    }
+    QByteArray printed;
+    const int code = RunWithin(program, arguments, timeoutMs, &printed);
     if (output)
-        *output = process.readAll();
-    if (!finished)
-        return kTimedOut;
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+        *output = printed;
+    return code;
 }
 
 bool CommandRunner::StartDetached(const QString& program, const QStringList& arguments,

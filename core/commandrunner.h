@@ -14,12 +14,15 @@ class CommandRunner {
 public:
     virtual ~CommandRunner();
 
-    // Runs the program and waits for it. Returns its exit code, -2 when it
-    // could not be started, -1 when it crashed.
-    virtual int Execute(const QString& program, const QStringList& arguments);
+    // What Execute, ExecuteWithin and Capture answer, instead of an exit
+    // code, for a program that did not end by itself.
+    static constexpr int kCrashed = -1;     // it crashed
+    static constexpr int kNotStarted = -2;  // it could not be started
+    static constexpr int kTimedOut = -3;    // it outran its time limit and was killed
 
-    // Exit code of ExecuteWithin for a program that outran its time limit.
-    static constexpr int kTimedOut = -3;
+    // Runs the program and waits for it. Returns its exit code, kNotStarted
+    // or kCrashed.
+    virtual int Execute(const QString& program, const QStringList& arguments);
 
     // Runs the program and waits at most timeoutMs for it; a program still
     // running then is killed and kTimedOut returned. Otherwise as Execute.
@@ -27,8 +30,8 @@ public:
     virtual int ExecuteWithin(const QString& program, const QStringList& arguments, int timeoutMs);
 
     // Runs the program with its output and error channels merged, waits at
-    // most timeoutMs, and hands back what it printed. Returns as
-    // ExecuteWithin.
+    // most timeoutMs, and hands back what it printed (also what a program
+    // killed at its time limit had printed). Returns as ExecuteWithin.
     virtual int Capture(const QString& program, const QStringList& arguments, int timeoutMs, QByteArray* output);
 
     // Starts the program and does not wait for it, in workingDirectory when

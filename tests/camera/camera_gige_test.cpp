@@ -326,7 +326,8 @@ TEST(HikAddressSearchTest, AnAddressIsFreeOnlyWhenAPingRanAndNothingAnswered)
     const Case cases[] = {
         {"no answer", 1, "1 packets transmitted, 0 received", true},
         {"an answer", 0, "64 bytes from 10.0.0.9: icmp_seq=1 ttl=64", false},
-        {"ping could not be started", -1, "", false},
+        {"ping could not be started", CommandRunner::kNotStarted, "", false},
+        {"ping crashed", CommandRunner::kCrashed, "", false},
         {"ping failed", 2, "ping: connect: Network is unreachable", false},
     };
     for (const Case& c : cases) {

@@ -32,16 +32,17 @@ public:
     int Execute(const QString& program, const QStringList& arguments) override
     {
         std::function<void()> script;
+        int code = 0;
         {
             QMutexLocker lock(&mutex);
             argumentLists << (QStringList{program} + arguments);
-            RecordingCommandRunner::Execute(program, arguments);
+            code = RecordingCommandRunner::Execute(program, arguments);
             if (program == QLatin1String("python3"))
                 script = onScript;
         }
         if (script)
             script();
-        return exitCode;
+        return code;
     }
     int Capture(const QString& program, const QStringList& arguments, int timeoutMs, QByteArray* output) override
     {

@@ -55,10 +55,10 @@ class IpcrmRunner : public RecordingCommandRunner {
 public:
     int Execute(const QString& program, const QStringList& arguments) override
     {
-        RecordingCommandRunner::Execute(program, arguments);
+        const int code = RecordingCommandRunner::Execute(program, arguments);
         if (program == QLatin1String("ipcrm"))
             return CommandRunner::Execute(program, arguments);
-        return exitCode;
+        return code;
     }
 };
 

@@ -43,16 +43,16 @@
 
 namespace {
 
-// The recording runner with an exit code per program and a look at the
-// working folder as each command runs.
+// The recording runner with a look at the working folder as each command
+// runs.
 class ScriptedRunner : public RecordingCommandRunner {
 public:
     int Execute(const QString& program, const QStringList& arguments) override
     {
-        RecordingCommandRunner::Execute(program, arguments);
+        const int code = RecordingCommandRunner::Execute(program, arguments);
         if (onRun)
             onRun(program);
-        return exitCodes.value(program, 0);
+        return code;
     }
     int Capture(const QString& program, const QStringList& arguments, int timeoutMs, QByteArray* output) override
     {
@@ -61,7 +61,6 @@ public:
             onRun(program);
         return code;
     }
-    QMap<QString, int> exitCodes;
     std::function<void(const QString&)> onRun;
 };
 

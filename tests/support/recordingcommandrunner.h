@@ -14,24 +14,31 @@ public:
     RecordingCommandRunner();
     ~RecordingCommandRunner() override;
 
+    // Records the command and answers ExitCodeOf(program). ExecuteWithin
+    // comes here too.
     int Execute(const QString& program, const QStringList& arguments) override;
     // Records the command with " &" appended, and its working directory in
-    // detachedDirectories.
+    // detachedDirectories. False for a program that does not start.
     bool StartDetached(const QString& program, const QStringList& arguments,
                        const QString& workingDirectory = QString()) override;
     // Records the command and hands back outputs[program] (empty when unset).
     int Capture(const QString& program, const QStringList& arguments, int timeoutMs, QByteArray* output) override;
 
     // Records the command and hands back a device that holds
-    // outputs[program], owned by `parent`.
+    // outputs[program], owned by `parent`; null for a program that does not
+    // start.
     QIODevice* StartWatched(const QString& program, const QStringList& arguments, int startTimeoutMs,
                             QObject* parent) override;
+
+    // The exit code the program answers: exitCodes[program] when set, else
+    // exitCode. One answered with kNotStarted starts in no way at all.
+    int ExitCodeOf(const QString& program) const;
 
     // Each command as one text: program and arguments joined by blanks.
     QStringList commands;
     QStringList detachedDirectories;
-    // Exit code returned by Execute and Capture.
     int exitCode = 0;
+    QMap<QString, int> exitCodes;
     // What Capture prints, by program name.
     QMap<QString, QByteArray> outputs;
 };

@@ -214,7 +214,7 @@ TEST(UiCommandRunnerLimitTest, ProgramPastItsTimeLimitIsEndedAndReportedAsTimedO
     EXPECT_EQ(real.ExecuteWithin("sleep", {"30"}, 200), CommandRunner::kTimedOut);
     EXPECT_EQ(real.ExecuteWithin("true", {}, 10000), 0);
     EXPECT_EQ(real.ExecuteWithin("false", {}, 10000), 1);
-    EXPECT_EQ(real.ExecuteWithin("/nonexistent/program", {}, 10000), -1);
+    EXPECT_EQ(real.ExecuteWithin("/nonexistent/program", {}, 10000), CommandRunner::kNotStarted);
 }
 
 }  // namespace
