@@ -1,3 +1,4 @@
+#include "dialoganswerers.h"
 #include "langtext.h"
 #include "qtprinters.h"
 #include "roistore.h"
@@ -22,17 +23,6 @@
 #include <random>
 
 namespace {
-
-// The shared message box, answering at once and keeping what it showed.
-class RecordingWarnBox : public WarnBox {
-public:
-    int exec() override
-    {
-        shown << message;
-        return QDialog::Accepted;
-    }
-    QStringList shown;
-};
 
 // What a camera view hands the store: its scale and its mask bank.
 struct View {

@@ -18,6 +18,7 @@
 #include "langtext.h"
 #include "uilayout.h"
 #include "customionamewidget.h"
+#include "dialoganswerers.h"
 #include "maintenance.h"
 #include "mainwindowbase.h"
 #include "modifytimewidget.h"
@@ -88,17 +89,6 @@ public:
         return yes ? Accepted : Rejected;
     }
     std::deque<bool> answers;
-    QStringList& log;
-};
-
-class ScriptedWarnBox : public WarnBox {
-public:
-    explicit ScriptedWarnBox(QStringList& log) : log(log) {}
-    int exec() override
-    {
-        log << "tell: " + message;
-        return Accepted;
-    }
     QStringList& log;
 };
 
@@ -330,7 +320,7 @@ protected:
     QStringList& log = runner.commands;
     RecordingHost host{log};
     ScriptedChooseBox chooseBox{log};
-    ScriptedWarnBox warnBox{log};
+    RecordingWarnBox warnBox{&log};
     QTemporaryDir stick;
     int savedCameras = 0;
     int savedSteps = 0;

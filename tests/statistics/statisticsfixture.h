@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cameraglobals.h"
+#include "dialoganswerers.h"
 #include "langtext.h"
 #include "recordingcommandrunner.h"
 #include "resstatistics.h"
@@ -19,17 +20,6 @@
 #include <QVariant>
 
 #include <memory>
-
-// The shared message box, noting what it was asked to show.
-class NotingWarnBox : public WarnBox {
-public:
-    int exec() override
-    {
-        shown << message;
-        return Accepted;
-    }
-    QStringList shown;
-};
 
 // A working folder with the shipped template and the archive folder, two
 // cameras of the standard type (two steps), an injected clock, machine
@@ -125,7 +115,7 @@ protected:
     WidgetApplicationFirst app;
     TempWorkDir work;
     RecordingCommandRunner runner;
-    NotingWarnBox warnBox;
+    RecordingWarnBox warnBox;
     SystemParam params;
     QDateTime now = At(2026, 12, 17, 10);
     std::unique_ptr<ResStatistics> store;

@@ -3,6 +3,7 @@
 #include "viewfixture.h"
 
 #include "choosebox.h"
+#include "dialoganswerers.h"
 #include "drawroiwidget.h"
 #include "resultimages.h"
 #include "roistore.h"
@@ -15,17 +16,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QStringList>
-
-// The shared message box, recording what it was asked to show.
-class RecordingWarnBox : public WarnBox {
-public:
-    int exec() override
-    {
-        shown << message;
-        return QDialog::Accepted;
-    }
-    QStringList shown;
-};
 
 // The shared question, answering as the test says.
 class ScriptedChooseBox : public ChooseBox {
