@@ -76,22 +76,6 @@ public:
     QStringList& log;
 };
 
-class ScriptedChooseBox : public ChooseBox {
-public:
-    explicit ScriptedChooseBox(QStringList& log) : log(log) {}
-    // The planned answers in turn; no when none is left.
-    int exec() override
-    {
-        log << "ask: " + message;
-        const bool yes = !answers.empty() && answers.front();
-        if (!answers.empty())
-            answers.pop_front();
-        return yes ? Accepted : Rejected;
-    }
-    std::deque<bool> answers;
-    QStringList& log;
-};
-
 // Confirmed with a fixed date and time in its editor.
 class ScriptedTimeDialog : public ModifyTimeWidget {
 public:
@@ -319,7 +303,8 @@ protected:
     ScriptedRunner runner;
     QStringList& log = runner.commands;
     RecordingHost host{log};
-    ScriptedChooseBox chooseBox{log};
+    // The planned answers in turn; no when none is left.
+    ScriptedChooseBox chooseBox{&log, false};
     RecordingWarnBox warnBox{&log};
     QTemporaryDir stick;
     int savedCameras = 0;

@@ -15,26 +15,8 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
-#include <deque>
 
 namespace {
-
-// The shared question, answered as planned (yes when nothing is planned).
-class PlannedChooseBox : public ChooseBox {
-public:
-    int exec() override
-    {
-        asked << message;
-        bool yes = true;
-        if (!answers.empty()) {
-            yes = answers.front();
-            answers.pop_front();
-        }
-        return yes ? Accepted : Rejected;
-    }
-    std::deque<bool> answers;
-    QStringList asked;
-};
 
 QString English(int row)
 {
@@ -91,7 +73,7 @@ protected:
         work.write("mounts", "/dev/sdb1 /mnt vfat rw 0 0\n");
     }
 
-    PlannedChooseBox chooseBox;
+    ScriptedChooseBox chooseBox;
     std::unique_ptr<StatisticsWidget> screen;
 };
 

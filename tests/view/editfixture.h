@@ -17,18 +17,6 @@
 #include <QMouseEvent>
 #include <QStringList>
 
-// The shared question, answering as the test says.
-class ScriptedChooseBox : public ChooseBox {
-public:
-    int exec() override
-    {
-        asked << message;
-        return answerYes ? QDialog::Accepted : QDialog::Rejected;
-    }
-    bool answerYes = true;
-    QStringList asked;
-};
-
 // One camera view of a 512 x 384 camera on a 1024 x 768 screen (two display
 // pixels per image pixel), shown alone, with the ROI editor on the template
 // and only the defect kind switched on.
