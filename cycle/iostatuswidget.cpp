@@ -28,9 +28,7 @@ bool MultiDetectionInEffect() { return gSystemParam && MultiDetection(gSystemPar
 
 QFont UiFont(int pixels)
 {
-    QFont font(FontFamily(QStringLiteral("wqy-microhei")));
-    font.setPixelSize(pixels);
-    return font;
+    return KitFont(QStringLiteral("wqy-microhei"), pixels);
 }
 
 int Bit(int kind, int index)

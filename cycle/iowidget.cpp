@@ -3,6 +3,7 @@
 #include "checkbox.h"
 #include "colorbutton.h"
 #include "combobox.h"
+#include "fontnames.h"
 #include "iofunctionnames.h"
 #include "langtext.h"
 #include "machinetype.h"
@@ -56,20 +57,10 @@ void SetTextColour(QWidget* widget, const QColor& colour)
     widget->setPalette(palette);
 }
 
-// The largest font up to pixelSize in which every text fits the width: the
-// captions of one kind share a size rather than one long name standing out.
+// The largest font up to pixelSize in which every text fits the width.
 QFont FontFittingAll(const QStringList& texts, int pixelSize, int width)
 {
-    QFont font = KitFont(kFont, pixelSize);
-    const auto widest = [&] {
-        int w = 0;
-        for (const QString& text : texts)
-            w = std::max(w, QFontMetrics(font).horizontalAdvance(text));
-        return w;
-    };
-    while (pixelSize > kSmallestFont && widest() > width)
-        font = KitFont(kFont, --pixelSize);
-    return font;
+    return FittedFont(KitFont(kFont, pixelSize), texts, width, kSmallestFont);
 }
 
 QStringList ItemTexts(const QComboBox* combo)

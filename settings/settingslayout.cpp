@@ -68,18 +68,6 @@ int SettingsLayout::RowPitch(int y0, int rows, int pitch) const
     return std::max(1, std::min(pitch, room / (rows - 1)));
 }
 
-QFont FittedFont(const QFont& font, const QString& text, int width, int minPx)
-{
-    QFont fitted = font;
-    for (int px = font.pixelSize(); px > minPx; --px) {
-        fitted.setPixelSize(px);
-        if (QFontMetrics(fitted).horizontalAdvance(text) <= width)
-            return fitted;
-    }
-    fitted.setPixelSize(minPx);
-    return fitted;
-}
-
 namespace {
 
 // The text's lines when laid out `width` wide, or nothing when a line

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "colorbutton.h"
+#include "fontnames.h"
 
 #include <QFont>
 #include <QRect>
@@ -46,10 +47,6 @@ public:
     // pitch: the pitch row i gets.
     int RowPitch(int y0, int rows, int pitch) const;
 };
-
-// The largest font of the family, at most font's size and at least minPx,
-// in which text takes one line of `width` pixels; minPx when none does.
-QFont FittedFont(const QFont& font, const QString& text, int width, int minPx);
 
 // Text broken into two lines of about equal length that fit `width` in
 // that font (the break at a blank where there is one); empty when two

@@ -6,6 +6,7 @@
 #include "camerahost.h"
 #include "colorbutton.h"
 #include "combobox.h"
+#include "fontnames.h"
 #include "globals.h"
 #include "langtext.h"
 #include "shutdownaction.h"
@@ -62,11 +63,7 @@ QFont TimesFont(int pixelSize)
 QFont CaptionFont(const Layout& l, int cameras)
 {
     const QString longest = LangText(395).arg(std::max(cameras, 1));
-    int size = l.captionFontPx;
-    QFont font = TimesFont(size);
-    while (size > 10 && QFontMetrics(font).horizontalAdvance(longest) > CaptionWidth(l))
-        font = TimesFont(--size);
-    return font;
+    return FittedFont(TimesFont(l.captionFontPx), longest, CaptionWidth(l), 10);
 }
 
 int RowTop(const Layout& l, int i)

@@ -33,14 +33,9 @@ QString TabBarStyle(const QStringList& captions, int width)
     const int tabWidth = std::min(250, width / std::max<int>(captions.size(), 1) - 4);
     // Many cameras or steps on a narrow screen: a smaller caption rather
     // than one cut off at both ends.
-    int pixels = small ? 18 : 25;
-    auto fits = [&] {
-        const QFontMetrics metrics(KitFont(QStringLiteral("wqy-microhei"), pixels));
-        return std::all_of(captions.begin(), captions.end(),
-                           [&](const QString& c) { return metrics.horizontalAdvance(c) + 24 <= tabWidth; });
-    };
-    while (pixels > 10 && !fits())
-        --pixels;
+    // The tab's caption keeps 12 pixels on either side.
+    const int pixels =
+        FittedFont(KitFont(QStringLiteral("wqy-microhei"), small ? 18 : 25), captions, tabWidth - 24, 10).pixelSize();
     return QStringLiteral("QTabBar::tab{width: %1px; height: %2px; font-size: %3px; font-family: \"%4\";}")
         .arg(tabWidth)
         .arg(small ? 40 : 50)

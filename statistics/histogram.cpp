@@ -1,11 +1,13 @@
 #include "histogram.h"
 
+#include "fontnames.h"
 #include "uilayout.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 const QColor kOkBarColour(0, 255, 0, 200);
 const QColor kNgBarColour(255, 0, 0, 200);
@@ -20,16 +22,7 @@ constexpr int kSmallestFlatCount = 13;
 // The largest font up to `pixels` in which every text fits `width`.
 QFont FittingFont(const QStringList& texts, double width, int pixels)
 {
-    QFont font = KitFont(QStringLiteral("wqy-microhei"), pixels);
-    while (pixels > 8) {
-        const QFontMetrics metrics(font);
-        const bool fits = std::all_of(texts.begin(), texts.end(),
-                                      [&](const QString& t) { return metrics.horizontalAdvance(t) <= width; });
-        if (fits)
-            break;
-        font = KitFont(QStringLiteral("wqy-microhei"), --pixels);
-    }
-    return font;
+    return FittedFont(KitFont(QStringLiteral("wqy-microhei"), pixels), texts, static_cast<int>(std::floor(width)), 8);
 }
 
 QStringList Texts(const QList<int>& values, int count)
