@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <glog/logging.h>
+
 bool IsDayText(const QString& text)
 {
     return text.size() == 10 && QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid();
@@ -38,4 +40,20 @@ bool ReplaceFromTemplate(const QString& templateFile, const QString& working)
         return true;
     QFile::remove(partial);
     return false;
+}
+
+bool ArchiveDayFile(const QString& working, const QDir& folder, const QString& day, const QString& templateFile,
+                    QString* archive)
+{
+    if (QFileInfo::exists(working)) {
+        QDir().mkpath(folder.path());
+        const QString target = FreeArchivePath(folder, day);
+        if (archive)
+            *archive = target;
+        if (!QFile::rename(working, target))
+            return false;
+    }
+    if (!ReplaceFromTemplate(templateFile, working))
+        LOG(ERROR) << "No fresh " << working.toStdString() << " from " << templateFile.toStdString();
+    return true;
 }

@@ -25,3 +25,13 @@ QString FreeArchivePath(const QDir& folder, const QString& stem);
 // partial file, when the template cannot be copied or `working` exists:
 // a file that was not moved away is never replaced.
 bool ReplaceFromTemplate(const QString& templateFile, const QString& working);
+
+// Ends the day of a working database: moves `working` into `folder` (made
+// when missing) as the day's archive at FreeArchivePath(folder, day), then
+// puts a fresh copy of `templateFile` in its place (a failed copy is
+// logged; the file's user makes a new one). A missing `working` only gets
+// the fresh copy. Returns false when `working` could not be moved: it
+// keeps its rows and nothing replaces it. `archive`, when given, receives
+// the path it was moved, or was to be moved, to.
+bool ArchiveDayFile(const QString& working, const QDir& folder, const QString& day, const QString& templateFile,
+                    QString* archive = nullptr);

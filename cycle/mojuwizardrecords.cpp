@@ -155,20 +155,12 @@ void MoJuWizard::SlotCheckDate()
 
 void MoJuWizard::ArchiveRecordDay(const QString& endedDay)
 {
-    const QString working = QStringLiteral("RECORD.db");
-    // Without a running file there is nothing to archive, but the new day
-    // still needs a file with the record table.
-    if (QFileInfo::exists(working)) {
-        QDir().mkpath(recordDir.path());
-        const QString archive = FreeArchivePath(recordDir, endedDay);
-        if (!QFile::rename(working, archive)) {
-            // The running file keeps its records; it must not be emptied.
-            LOG(ERROR) << "Operation record not archived to " << archive.toStdString();
-            return;
-        }
+    QString archive;
+    if (!ArchiveDayFile(QStringLiteral("RECORD.db"), recordDir, endedDay, QStringLiteral("RECORDNULL.db"), &archive)) {
+        // The running file keeps its records; it must not be emptied.
+        LOG(ERROR) << "Operation record not archived to " << archive.toStdString();
+        return;
     }
-    if (!ReplaceFromTemplate(QStringLiteral("RECORDNULL.db"), working))
-        LOG(ERROR) << "No fresh operation record from RECORDNULL.db";
     QThread::msleep(300);
 }
 

@@ -366,21 +366,16 @@ bool ResStatistics::ArchiveDay(const QString& newName)
     query = QSqlQuery();
     database.close();
 
-    if (QFileInfo::exists(kWorkingFile)) {
-        QDir().mkpath(kArchiveFolder);
-        const QString archive = FreeArchivePath(QDir(QDir(kArchiveFolder).absolutePath()), dayName);
-        if (!QFile::rename(kWorkingFile, archive)) {
-            // The running file keeps the ending day: nothing replaces it, and
-            // counting goes on in it until a later check can archive it.
-            if (!archiveFailureLogged)
-                LOG(ERROR) << "Statistics day " << dayName.toStdString() << " not archived to " << archive.toStdString();
-            archiveFailureLogged = true;
-            return false;
-        }
+    QString archive;
+    if (!ArchiveDayFile(kWorkingFile, QDir(QDir(kArchiveFolder).absolutePath()), dayName, kTemplateFile, &archive)) {
+        // The running file keeps the ending day: nothing replaces it, and
+        // counting goes on in it until a later check can archive it.
+        if (!archiveFailureLogged)
+            LOG(ERROR) << "Statistics day " << dayName.toStdString() << " not archived to " << archive.toStdString();
+        archiveFailureLogged = true;
+        return false;
     }
     archiveFailureLogged = false;
-    if (!ReplaceFromTemplate(kTemplateFile, kWorkingFile))
-        LOG(WARNING) << "No fresh statistics file from " << kTemplateFile.toStdString() << "; making one";
 
     dayName = newName;
     ResetRecords(liveAll, liveCameras);

@@ -218,17 +218,9 @@ void TemperatureChartData::ArchiveDay(const QString& day)
     if (database.isOpen())
         database.close();
 
-    bool moved = !QFileInfo::exists(kWorkingFile);
-    if (!moved) {
-        QDir().mkpath(archiveDir.path());
-        const QString archive = FreeArchivePath(archiveDir, day);
-        moved = QFile::rename(kWorkingFile, archive);
-        if (!moved)
-            LOG(ERROR) << "Temperature file not archived to " << archive.toStdString() << "; it keeps its rows";
-    }
-    // Only a working file that has gone is replaced by the template.
-    if (moved)
-        EnsureWorkingFile();
+    QString archive;
+    if (!ArchiveDayFile(kWorkingFile, archiveDir, day, kTemplateFile, &archive))
+        LOG(ERROR) << "Temperature file not archived to " << archive.toStdString() << "; it keeps its rows";
 
     today = Now().date().toString(QStringLiteral("yyyy-MM-dd"));
     for (TemperatureCurves& curves : livePoints)

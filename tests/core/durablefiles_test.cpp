@@ -1,0 +1,58 @@
+#include "durablefiles.h"
+#include "tempworkdir.h"
+#include "testapp.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+namespace {
+
+// A working file, its template and the archive folder in a scratch working
+// directory; what each case finds there afterwards.
+TEST(DurableFilesTest, ADayArchiveMovesTheWorkingFileToAFreeNameAndStartsAFreshOne)
+{
+    EnsureCoreApplication();
+    const struct {
+        const char* what;
+        bool working;       // a running file to archive
+        bool archiveTaken;  // "Days/2026-12-18.db" is there already
+        bool folderIsFile;  // the archive folder cannot be made
+        bool templateThere;
+        bool archived;      // the answer
+        const char* archivePath;
+        QByteArray runningAfter;  // "" none
+    } cases[] = {
+        {"a day", true, false, false, true, true, "Days/2026-12-18.db", "template"},
+        {"the day's name taken", true, true, false, true, true, "Days/2026-12-18_2.db", "template"},
+        {"no running file", false, false, false, true, true, "", "template"},
+        {"no folder", true, false, true, true, false, "", "rows"},
+        {"no template", true, false, false, false, true, "Days/2026-12-18.db", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempWorkDir work;
+        if (c.working)
+            work.write("Work.db", "rows");
+        if (c.archiveTaken)
+            work.write("Days/2026-12-18.db", "an earlier day");
+        if (c.folderIsFile)
+            work.write("Days", "not a folder");
+        if (c.templateThere)
+            work.write("WorkNULL.db", "template");
+        QString archive;
+        EXPECT_EQ(ArchiveDayFile("Work.db", QDir("Days"), "2026-12-18", "WorkNULL.db", &archive), c.archived);
+        if (*c.archivePath) {
+            EXPECT_EQ(archive, QString("Days/") + QFileInfo(c.archivePath).fileName());
+            EXPECT_EQ(work.read(c.archivePath), "rows");
+        }
+        if (c.archiveTaken)
+            EXPECT_EQ(work.read("Days/2026-12-18.db"), "an earlier day");
+        EXPECT_EQ(QFileInfo::exists(work.filePath("Work.db")), !c.runningAfter.isEmpty());
+        if (!c.runningAfter.isEmpty())
+            EXPECT_EQ(work.read("Work.db"), c.runningAfter);
+        EXPECT_FALSE(QFileInfo::exists(work.filePath("Work.db.new")));
+    }
+}
+
+}  // namespace
