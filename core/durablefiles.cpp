@@ -3,22 +3,72 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <glog/logging.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::function<void(const QString&)>& FileCreatedHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+bool WriteAll(int fd, const QByteArray& data)
+{
+    const char* at = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, at, static_cast<size_t>(left));
+        if (written < 0)
+            return false;
+        at += written;
+        left -= written;
+    }
+    return true;
+}
+
+}  // namespace
 
 bool IsDayText(const QString& text)
 {
     return text.size() == 10 && QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid();
 }
 
-bool WriteWholeFile(const QString& path, const QByteArray& bytes)
+bool WriteWholeFile(const QString& path, const QByteArray& bytes, bool ownerOnly)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    mode_t mode = 0600;
+    if (!ownerOnly) {
+        struct stat existing {};
+        mode = ::stat(QFile::encodeName(path).constData(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
+    }
+    const QString partial = path + QStringLiteral(".new");
+    const QByteArray partialName = QFile::encodeName(partial);
+    // A piece left by an interrupted write goes first; the new file must be
+    // one this call creates, with no mode wider than the owner's from the
+    // start (a pass phrase may be written into it).
+    ::unlink(partialName.constData());
+    const int fd = ::open(partialName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
         return false;
-    file.write(bytes);
-    return file.commit();
+    if (FileCreatedHook())
+        FileCreatedHook()(partial);
+    bool ok = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok)
+        ok = ::rename(partialName.constData(), QFile::encodeName(path).constData()) == 0;
+    if (!ok)
+        ::unlink(partialName.constData());
+    return ok;
+}
+
+void SetWholeFileCreatedHookForTest(std::function<void(const QString& path)> hook)
+{
+    FileCreatedHook() = std::move(hook);
 }
 
 QString FreeArchivePath(const QDir& folder, const QString& stem)

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QString>
 
+#include <functional>
+
 // Files written for durability: whole files, the day archives of the
 // working databases ("RECORD.db", "ResStatistics.db", ...) with one file per
 // finished day, and the fresh working files made from their templates.
@@ -11,9 +13,16 @@
 // A day as the archives name it: "yyyy-MM-dd", and a real date.
 bool IsDayText(const QString& text);
 
-// Writes the whole file or, on failure, leaves the old one as it was
-// (written beside it, then renamed). Returns whether it was written.
-bool WriteWholeFile(const QString& path, const QByteArray& bytes);
+// Replaces the file with `bytes`: written beside it, flushed to the disk and
+// renamed over it, so that a reader finds the old or the new file, never
+// half of one. The new file is created with mode 0600 and keeps it with
+// `ownerOnly` (a file that holds a secret); otherwise it gets the mode the
+// replaced file had (0644 for a new one). False when nothing could be
+// written; the old file is then left as it was.
+bool WriteWholeFile(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
+// Test-only: called with the path of each new file WriteWholeFile creates,
+// just after it was created and before anything is written into it.
+void SetWholeFileCreatedHookForTest(std::function<void(const QString& path)> hook);
 
 // "<folder>/<stem>.db", or "<stem>_2.db", "<stem>_3.db" ... when that name
 // is taken (a day archived already after the clock was set back, a damaged

@@ -1,5 +1,6 @@
 #include "systemparam.h"
 
+#include "durablefiles.h"
 #include "iofunctionnames.h"
 #include "langtext.h"
 #include "mainwindowbase.h"
@@ -293,8 +294,7 @@ void LoadGroupIndex(SystemParam& p)
             p.paraGroupIndex = index;
         return;
     }
-    if (file.open(QIODevice::WriteOnly))
-        file.write(QByteArray::number(p.paraGroupIndex));
+    WriteWholeFile(QStringLiteral("sysadd.txt"), QByteArray::number(p.paraGroupIndex));
 }
 
 void LoadPassword(SystemParam& p, const QString& value)
@@ -442,10 +442,7 @@ bool SystemParam::Save()
 
 void SystemParam::SaveGroupIndex()
 {
-    QFile file(QStringLiteral("sysadd.txt"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    file.write(QByteArray::number(paraGroupIndex) + '\n');
+    WriteWholeFile(QStringLiteral("sysadd.txt"), QByteArray::number(paraGroupIndex) + '\n');
 }
 
 void SystemParam::BuildStepPlan()

@@ -2,6 +2,7 @@
 
 #include "ccomp_diawait.h"
 #include "commandrunner.h"
+#include "durablefiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,10 +12,6 @@
 #include <QTimer>
 
 #include <algorithm>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 NetworkManager* gNetworkManager = nullptr;
 
@@ -27,12 +24,6 @@ NetCardPaths& PathsStore()
 {
     static NetCardPaths paths;
     return paths;
-}
-
-std::function<void(const QString&)>& FileCreatedHook()
-{
-    static std::function<void(const QString&)> hook;
-    return hook;
 }
 
 // The whole file, or nothing when it cannot be read.
@@ -71,20 +62,6 @@ QStringList PresentCards(const QString& procNetDev)
             names << name;
     }
     return names;
-}
-
-bool WriteAll(int fd, const QByteArray& data)
-{
-    const char* at = data.constData();
-    qint64 left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, at, static_cast<size_t>(left));
-        if (written < 0)
-            return false;
-        at += written;
-        left -= written;
-    }
-    return true;
 }
 
 }  // namespace
@@ -152,38 +129,6 @@ void RunNetcardScript()
                                             kNetcardScriptTimeoutMs);
 }
 
-void SetFileCreatedHookForTest(std::function<void(const QString& path)> hook)
-{
-    FileCreatedHook() = std::move(hook);
-}
-
-bool ReplaceFileContents(const QString& path, const QByteArray& data, bool ownerOnly)
-{
-    mode_t mode = 0600;
-    if (!ownerOnly) {
-        struct stat existing {};
-        mode = ::stat(QFile::encodeName(path).constData(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
-    }
-    const QString partial = path + QStringLiteral(".new");
-    const QByteArray partialName = QFile::encodeName(partial);
-    // A piece left by an interrupted write goes first; the new file must be
-    // one this call creates, with no mode wider than the owner's from the
-    // start (a pass phrase is written into it).
-    ::unlink(partialName.constData());
-    const int fd = ::open(partialName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    if (FileCreatedHook())
-        FileCreatedHook()(partial);
-    bool ok = WriteAll(fd, data) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok)
-        ok = ::rename(partialName.constData(), QFile::encodeName(path).constData()) == 0;
-    if (!ok)
-        ::unlink(partialName.constData());
-    return ok;
-}
-
 QByteArray NetcardFileText(QList<stu_netinfo> cards)
 {
     std::stable_sort(cards.begin(), cards.end(),
@@ -198,7 +143,7 @@ QByteArray NetcardFileText(QList<stu_netinfo> cards)
 
 bool WriteNetcardFile(const QString& path, const QList<stu_netinfo>& cards, bool ownerOnly)
 {
-    return ReplaceFileContents(path, NetcardFileText(cards), ownerOnly);
+    return WriteWholeFile(path, NetcardFileText(cards), ownerOnly);
 }
 
 NetworkManager* NetworkManager::Instance()

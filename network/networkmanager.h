@@ -63,18 +63,9 @@ QString RateText(float bytesPerSecond);
 constexpr int kNetcardScriptTimeoutMs = 120000;
 void RunNetcardScript();
 
-// Replaces the file with `data`: written beside it and renamed over it, so
-// that a reader finds the old or the new file, never half of one. The new
-// file is created with mode 0600 and keeps it with `ownerOnly`; otherwise it
-// gets the mode the replaced file had (0644 for a new one). False when
-// nothing could be written; the old file is then left as it was.
-bool ReplaceFileContents(const QString& path, const QByteArray& data, bool ownerOnly);
-// Test-only: called with the path of each new file just after it was
-// created, before anything is written into it.
-void SetFileCreatedHookForTest(std::function<void(const QString& path)> hook);
-
 // Writes a card file: one object whose "netcard_info" lists the cards in
-// ascending order of name, as an indented JSON document.
+// ascending order of name, as an indented JSON document, whole or not at all
+// (WriteWholeFile); `ownerOnly` for the file that holds the pass phrase.
 QByteArray NetcardFileText(QList<stu_netinfo> cards);
 bool WriteNetcardFile(const QString& path, const QList<stu_netinfo>& cards, bool ownerOnly);
 

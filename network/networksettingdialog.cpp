@@ -2,6 +2,7 @@
 
 #include "checkbox.h"
 #include "commandrunner.h"
+#include "durablefiles.h"
 #include "edit.h"
 #include "editip.h"
 #include "langtext.h"
@@ -355,7 +356,7 @@ void NetworkSettingDialog::slotUpdateNet()
         config.insert(QStringLiteral("videoapp_dir"), QStringLiteral("/root/bin-AOI/cnt_net/"));
     if (!config.contains(QStringLiteral("workspace")))
         config.insert(QStringLiteral("workspace"), QStringLiteral("/root/bin-AOI/cnt_net/workspace/"));
-    ReplaceFileContents(kConfigPath, QJsonDocument(config).toJson(QJsonDocument::Indented), false);
+    WriteWholeFile(kConfigPath, QJsonDocument(config).toJson(QJsonDocument::Indented));
 
     CLS_NETMN* client = NetClient();
     client->SetWorkFlags(netFunc, workVideo);

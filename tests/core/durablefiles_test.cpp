@@ -4,9 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace {
+
+int Mode(const char* path)
+{
+    struct stat info {};
+    return ::stat(path, &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+}
 
 // A working file, its template and the archive folder in a scratch working
 // directory; what each case finds there afterwards.
@@ -53,6 +62,26 @@ TEST(DurableFilesTest, ADayArchiveMovesTheWorkingFileToAFreeNameAndStartsAFreshO
             EXPECT_EQ(work.read("Work.db"), c.runningAfter);
         EXPECT_FALSE(QFileInfo::exists(work.filePath("Work.db.new")));
     }
+}
+
+TEST(DurableFilesTest, AWholeFileReplacesTheOldOneWithItsModeOrLeavesItAsItWas)
+{
+    EnsureCoreApplication();
+    TempWorkDir work;
+    work.write("count.txt", "old");
+    ::chmod("count.txt", 0640);
+    EXPECT_TRUE(WriteWholeFile("count.txt", "new"));
+    EXPECT_EQ(work.read("count.txt"), "new");
+    EXPECT_EQ(Mode("count.txt"), 0640);
+    EXPECT_TRUE(WriteWholeFile("secret.txt", "pass", true));
+    EXPECT_EQ(Mode("secret.txt"), 0600);
+
+    // A folder in the file's place cannot be replaced: it stays, and no
+    // piece of the new file is left beside it.
+    QDir().mkdir(work.filePath("time.txt"));
+    EXPECT_FALSE(WriteWholeFile("time.txt", "2026-12-18"));
+    EXPECT_TRUE(QFileInfo(work.filePath("time.txt")).isDir());
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::Files), QStringList({"count.txt", "secret.txt"}));
 }
 
 }  // namespace

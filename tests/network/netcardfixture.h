@@ -1,5 +1,6 @@
 #pragma once
 
+#include "durablefiles.h"
 #include "globals.h"
 #include "langtext.h"
 #include "mainwindowbase.h"
@@ -158,7 +159,7 @@ protected:
     {
         NetworkManager::DestroyForTest();
         NetworkManager::SetPathsForTest(NetCardPaths());
-        SetFileCreatedHookForTest(nullptr);
+        SetWholeFileCreatedHookForTest(nullptr);
         delete gNumberInput;
         delete gNumCharInput;
         delete gNetClient;

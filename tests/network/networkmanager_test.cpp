@@ -249,7 +249,7 @@ TEST_F(NetworkManagerTest, TheWirelessFileIsOnlyEverReadableByItsOwner)
     const mode_t previousMask = ::umask(0);
     QList<int> modesAtCreation;
     QList<qint64> sizesAtCreation;
-    SetFileCreatedHookForTest([&](const QString& path) {
+    SetWholeFileCreatedHookForTest([&](const QString& path) {
         modesAtCreation << Mode(path);
         sizesAtCreation << QFileInfo(path).size();
     });
