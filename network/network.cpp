@@ -52,15 +52,21 @@ CLS_NETMN* NetClient()
     return gNetClient;
 }
 
+const QString kNetConfigFile = QStringLiteral("cnt_net/config.json");
+
+QJsonObject ReadNetConfig()
+{
+    QFile file(kNetConfigFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return QJsonObject();
+    // A document that does not parse, or holds an array, has no object.
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
 QVariant ReadNetConfigValue(const QString& key)
 {
-    QFile file(QStringLiteral("cnt_net/config.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QVariant();
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    if (!doc.isObject() || !doc.object().contains(key))
-        return QVariant();
-    return doc.object().value(key).toVariant();
+    const QJsonObject config = ReadNetConfig();
+    return config.contains(key) ? config.value(key).toVariant() : QVariant();
 }
 
 QString DeviceStateText(int displayState, int runState)
@@ -211,7 +217,7 @@ void CLS_NETMN::RestartService()
     // Started as a program of its own, from the application directory so
     // that its relative path resolves, its output discarded.
     const QString appDir = QCoreApplication::applicationDirPath();
-    const QString configPath = appDir + QStringLiteral("/cnt_net/config.json");
+    const QString configPath = appDir + QLatin1Char('/') + kNetConfigFile;
     run.StartDetached(QStringLiteral("./cnt_net/pynet_monitor"), {configPath}, appDir);
     // The program has only just started: this first attempt often fails
     // and the supervision tries again.

@@ -170,9 +170,13 @@ CLS_NETMN* NetClient();
 // Supervision ticks that found the link fresh since the process started.
 extern quint64 gSupervisionTicks;
 
-// One key of "cnt_net/config.json" below the working directory, converted
-// from JSON; an invalid variant when the file cannot be read or parsed or
-// lacks the key. The file is read again at every call.
+// The networking values' file, below the working directory.
+extern const QString kNetConfigFile;
+// Its object, read afresh at every call; empty when the file cannot be read
+// or parsed or holds no object.
+QJsonObject ReadNetConfig();
+// One of its keys converted from JSON; an invalid variant when the file
+// cannot be read or parsed or lacks the key.
 QVariant ReadNetConfigValue(const QString& key);
 
 // Sets the system clock from the monitoring server named by "serveraddr"

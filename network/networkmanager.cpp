@@ -35,20 +35,6 @@ QByteArray ReadWhole(const QString& path)
     return file.readAll();
 }
 
-void TakeString(const QJsonObject& card, const char* key, QString* field)
-{
-    const QJsonValue value = card.value(QLatin1String(key));
-    if (value.isString())
-        *field = value.toString();
-}
-
-void TakeBool(const QJsonObject& card, const char* key, bool* field)
-{
-    const QJsonValue value = card.value(QLatin1String(key));
-    if (value.isBool())
-        *field = value.toBool();
-}
-
 // The card names the kernel lists in its traffic counters, "lo" left out.
 QStringList PresentCards(const QString& procNetDev)
 {
@@ -66,26 +52,40 @@ QStringList PresentCards(const QString& procNetDev)
 
 }  // namespace
 
+void TakeJsonString(const QJsonObject& object, const char* key, QString* field)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isString())
+        *field = value.toString();
+}
+
+void TakeJsonBool(const QJsonObject& object, const char* key, bool* field)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isBool())
+        *field = value.toBool();
+}
+
 stu_netinfo NetInfoFromJson(const QJsonObject& card)
 {
     stu_netinfo info;
-    TakeString(card, "mac", &info.mac);
-    TakeString(card, "name", &info.name);
-    TakeString(card, "address", &info.address);
-    TakeString(card, "netmask", &info.netmask);
-    TakeString(card, "gateway", &info.gateway);
-    TakeString(card, "dns", &info.dns);
-    TakeBool(card, "isdhcp", &info.isdhcp);
-    TakeString(card, "describe", &info.describe);
-    TakeString(card, "status", &info.status);
-    TakeBool(card, "iswifi", &info.iswifi);
+    TakeJsonString(card, "mac", &info.mac);
+    TakeJsonString(card, "name", &info.name);
+    TakeJsonString(card, "address", &info.address);
+    TakeJsonString(card, "netmask", &info.netmask);
+    TakeJsonString(card, "gateway", &info.gateway);
+    TakeJsonString(card, "dns", &info.dns);
+    TakeJsonBool(card, "isdhcp", &info.isdhcp);
+    TakeJsonString(card, "describe", &info.describe);
+    TakeJsonString(card, "status", &info.status);
+    TakeJsonBool(card, "iswifi", &info.iswifi);
     const QJsonValue netplanNote = card.value(QLatin1String("describe_netplan"));
     if (netplanNote.isString())
         info.describe += QLatin1Char('(') + netplanNote.toString() + QLatin1Char(')');
     if (info.iswifi) {
-        TakeBool(card, "use", &info.use);
-        TakeString(card, "hotname", &info.hotname);
-        TakeString(card, "passwd", &info.passwd);
+        TakeJsonBool(card, "use", &info.use);
+        TakeJsonString(card, "hotname", &info.hotname);
+        TakeJsonString(card, "passwd", &info.passwd);
     }
     return info;
 }

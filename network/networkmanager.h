@@ -46,6 +46,11 @@ struct NetCardState {
     QString rateText = QStringLiteral("0 kb/s");
 };
 
+// The object's value under `key` into the field when it is a JSON string
+// (a bool); a missing key or one of another type leaves the field.
+void TakeJsonString(const QJsonObject& object, const char* key, QString* field);
+void TakeJsonBool(const QJsonObject& object, const char* key, bool* field);
+
 // The card record from a card object of the card files, and back. Keys of
 // another JSON type than the record's field keep the field's default; the
 // wireless keys are read and written only for a wireless card. A

@@ -30,7 +30,6 @@
 
 namespace {
 
-const QString kConfigPath = QStringLiteral("cnt_net/config.json");
 
 std::function<void()>& LongPressStopper()
 {
@@ -38,17 +37,6 @@ std::function<void()>& LongPressStopper()
     return stop;
 }
 
-// The configuration file's object, or an empty one when the file cannot be
-// read or does not parse.
-QJsonObject ReadConfigObject()
-{
-    QFile file(kConfigPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return QJsonObject();
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-    return error.error == QJsonParseError::NoError ? doc.object() : QJsonObject();
-}
 
 // The text row that names a link state of the networking client.
 int LinkStateRow(int state)
@@ -284,22 +272,12 @@ NetworkSettingDialog::~NetworkSettingDialog()
 
 void NetworkSettingDialog::LoadConfig()
 {
-    const QJsonObject config = ReadConfigObject();
-    const auto text = [&config](const char* key, QString* field) {
-        const QJsonValue value = config.value(QLatin1String(key));
-        if (value.isString())
-            *field = value.toString();
-    };
-    const auto flag = [&config](const char* key, bool* field) {
-        const QJsonValue value = config.value(QLatin1String(key));
-        if (value.isBool())
-            *field = value.toBool();
-    };
-    text("devicename", &deviceName);
-    text("serveraddr", &serverAddr);
-    text("serverport", &serverPort);
-    flag("device_worknetfunc", &netFunc);
-    flag("device_workvideo", &workVideo);
+    const QJsonObject config = ReadNetConfig();
+    TakeJsonString(config, "devicename", &deviceName);
+    TakeJsonString(config, "serveraddr", &serverAddr);
+    TakeJsonString(config, "serverport", &serverPort);
+    TakeJsonBool(config, "device_worknetfunc", &netFunc);
+    TakeJsonBool(config, "device_workvideo", &workVideo);
 }
 
 void NetworkSettingDialog::slotTimeout_ChKState()
@@ -346,7 +324,7 @@ void NetworkSettingDialog::slotUpdateNet()
     serverPort = serverPortEdit->text();
     serverAddr = serverAddrEdit->text();
 
-    QJsonObject config = ReadConfigObject();
+    QJsonObject config = ReadNetConfig();
     config.insert(QStringLiteral("device_worknetfunc"), netFunc);
     config.insert(QStringLiteral("device_workvideo"), workVideo);
     config.insert(QStringLiteral("devicename"), deviceName);
@@ -356,7 +334,7 @@ void NetworkSettingDialog::slotUpdateNet()
         config.insert(QStringLiteral("videoapp_dir"), QStringLiteral("/root/bin-AOI/cnt_net/"));
     if (!config.contains(QStringLiteral("workspace")))
         config.insert(QStringLiteral("workspace"), QStringLiteral("/root/bin-AOI/cnt_net/workspace/"));
-    WriteWholeFile(kConfigPath, QJsonDocument(config).toJson(QJsonDocument::Indented));
+    WriteWholeFile(kNetConfigFile, QJsonDocument(config).toJson(QJsonDocument::Indented));
 
     CLS_NETMN* client = NetClient();
     client->SetWorkFlags(netFunc, workVideo);
