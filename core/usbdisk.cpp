@@ -81,3 +81,12 @@ QString MountUsbDisk()
         return QString();
     return mounts.contains(device + QLatin1Char(' ') + gMountPoint) ? gMountPoint : QString();
 }
+
+QString MountUsbDiskOrGiveUp(const std::function<bool()>& tryAgain)
+{
+    for (;;) {
+        const QString mountPoint = MountUsbDisk();
+        if (!mountPoint.isEmpty() || !tryAgain())
+            return mountPoint;
+    }
+}

@@ -92,13 +92,7 @@ void ConfirmAndSave(WizardParaWidget& screen)
 // (row 320) for as long as he wants to try again. Empty when he gives up.
 QString MountStickOrGiveUp()
 {
-    for (;;) {
-        const QString mountPoint = MountUsbDisk();
-        if (!mountPoint.isEmpty())
-            return mountPoint;
-        if (!Ask(320))
-            return QString();
-    }
+    return MountUsbDiskOrGiveUp([] { return Ask(320); });
 }
 
 // The working folder as "<stamp>/bin-AOI" on the stick. The raw frames of

@@ -170,22 +170,17 @@ void StatisticsWidget::SlotConfirm()
 void StatisticsWidget::SlotExportData()
 {
     hide();
-    gChooseBox->setText(LangText(324));
-    if (gChooseBox->exec() != QDialog::Accepted) {
+    if (!AskYes(LangText(324))) {
         show();
         return;
     }
-    QString mountPoint;
-    while ((mountPoint = MountUsbDisk()).isEmpty()) {
-        gChooseBox->setText(LangText(320));
-        if (gChooseBox->exec() != QDialog::Accepted) {
-            show();
-            return;
-        }
+    // Without a stick the user is asked to insert one (row 320).
+    const QString mountPoint = MountUsbDiskOrGiveUp([] { return AskYes(LangText(320)); });
+    if (mountPoint.isEmpty()) {
+        show();
+        return;
     }
-    const bool exported = ExportTo(mountPoint);
-    gWarnBox->setText(LangText(exported ? 147 : 615));
-    gWarnBox->exec();
+    ShowWarning(LangText(ExportTo(mountPoint) ? 147 : 615));
     show();
 }
 
