@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -305,8 +306,7 @@ void LoadPassword(SystemParam& p, const QString& value)
     // A clear text written by an older store becomes its hash.
     if (!bytes.isEmpty() && !PasswordHash::IsHash(bytes))
         bytes = PasswordHash::Make(QString::fromLatin1(bytes));
-    std::memset(p.password, 0, sizeof p.password);
-    std::memcpy(p.password, bytes.constData(), static_cast<size_t>(bytes.size()));
+    p.KeepPasswordHash(bytes);
 }
 
 QString Text(int row) { return gLangText[row][gLanguage]; }
@@ -438,6 +438,13 @@ bool SystemParam::Save()
             everyKeyStored = false;
     }
     return db.commit() && everyKeyStored;
+}
+
+void SystemParam::KeepPasswordHash(const QByteArray& hash)
+{
+    static_assert(sizeof password > 89, "a hash and its terminator fit");
+    std::memset(password, 0, sizeof password);
+    std::memcpy(password, hash.constData(), std::min(static_cast<size_t>(hash.size()), sizeof password - 1));
 }
 
 void SystemParam::SaveGroupIndex()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // The system-parameter record: every machine, IO, camera, detection and
@@ -25,6 +26,10 @@ struct SystemParam {
     // the machine type and sets gDetectStepCount (and, for the two-colour
     // and turntable types, the main window's leftMoldActive).
     void BuildStepPlan();
+
+    // Keeps a password hash (PasswordHash::Make) as the password text, cut
+    // to what the field holds; empty: no password.
+    void KeepPasswordHash(const QByteArray& hash);
 
     int exposeTime[8];
     int adjustPlus[8];

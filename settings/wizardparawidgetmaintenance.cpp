@@ -48,7 +48,6 @@
 
 #include <glog/logging.h>
 
-#include <cstring>
 
 namespace {
 
@@ -174,13 +173,8 @@ void WizardParaWidget::ChangePwd()
     }
     // Only the hash of the first 32 characters is kept; the typed text goes
     // nowhere else. It takes effect when Confirm saves the record.
-    if (gSystemParamEdit) {
-        const QByteArray hash = PasswordHash::Make(QString::fromLatin1(typed.toLatin1().left(32)));
-        static_assert(sizeof gSystemParamEdit->password > 89, "the hash and its terminator fit");
-        std::memset(gSystemParamEdit->password, 0, sizeof gSystemParamEdit->password);
-        std::memcpy(gSystemParamEdit->password, hash.constData(),
-                    std::min(static_cast<size_t>(hash.size()), sizeof gSystemParamEdit->password - 1));
-    }
+    if (gSystemParamEdit)
+        gSystemParamEdit->KeepPasswordHash(PasswordHash::Make(QString::fromLatin1(typed.toLatin1().left(32))));
     Tell(279);
     newPasswordEdit->clear();
     confirmPasswordEdit->clear();
