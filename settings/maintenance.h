@@ -33,7 +33,9 @@ bool CopyFileWhole(const QString& from, const QString& to);
 
 // Copies the folder `from` and everything below it to `to`, which is made
 // when missing; files already there are replaced, others kept. Symbolic
-// links are copied as links. Stops at the first failure.
+// links are followed: what they point to is copied, a link to nothing or
+// one leading back into a folder being copied is left out. Stops at the
+// first failure.
 bool CopyFolder(const QString& from, const QString& to);
 
 // Removes a file, a link (not what it points to) or a folder with everything
