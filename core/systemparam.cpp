@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <glog/logging.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -421,7 +423,6 @@ bool SystemParam::Save()
     if (!db.isOpen() || !db.transaction())
         return false;
     QSqlQuery query(db);
-    bool everyKeyStored = true;
     for (const char* k : kSaveOrder) {
         const QString key = QString::fromLatin1(k);
         const QString value = key == QLatin1String("password")
@@ -430,14 +431,18 @@ bool SystemParam::Save()
         query.prepare(QStringLiteral("update %1 set value = ? where name = ?").arg(kTable));
         query.addBindValue(value);
         query.addBindValue(key);
-        if (!query.exec()) {
+        // A key without its row cannot be stored; the save then changes no
+        // row at all, so that a save reported as failed left the file as it
+        // was and the record in use still matches it.
+        const bool refused = !query.exec();
+        if (refused || query.numRowsAffected() != 1) {
+            LOG(ERROR) << "Parameters not saved: the key " << key.toStdString()
+                       << (refused ? " was refused" : " has no row");
             db.rollback();
             return false;
         }
-        if (query.numRowsAffected() != 1)
-            everyKeyStored = false;
     }
-    return db.commit() && everyKeyStored;
+    return db.commit();
 }
 
 void SystemParam::KeepPasswordHash(const QByteArray& hash)

@@ -341,13 +341,19 @@ TEST_F(StoreTest, WithoutTheParameterTableTheRecordKeepsItsCorrectedInitialValue
     EXPECT_FALSE(p.Save());
 }
 
-TEST_F(StoreTest, SaveReportsAMissingRowAndStillStoresTheOthers)
+// A save that reports failure leaves every row as it was, so the record the
+// machine keeps running on still matches the file.
+TEST_F(StoreTest, AMissingRowFailsTheSaveAndLeavesEveryOtherRowAsItWas)
 {
     SystemParam p = Loaded();
+    const QString delaysBefore = Row("trigInDelay");
+    const QString lastBefore = Row("system12");
     DeleteRow("sharp");
     p.trigInDelay[0] = 42;
+    p.angleCorrection = p.angleCorrection ? 0 : 1;
     EXPECT_FALSE(p.Save());
-    EXPECT_EQ(Row("trigInDelay"), "42 5 5 5 5 5 5 5");
+    EXPECT_EQ(Row("trigInDelay"), delaysBefore);
+    EXPECT_EQ(Row("system12"), lastBefore);
     EXPECT_EQ(Row("sharp"), "<missing>");
     EXPECT_FALSE(Loaded().Save());
 }
