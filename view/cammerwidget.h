@@ -323,6 +323,15 @@ private:
     // p inside the ROI (rectangles and circles grown by 20 pixels) or on a
     // handle or vertex of it.
     bool RoiUnder(int roi, const QPoint& p) const;
+    // The ROI's handle (rectangle, circle) or vertex (polygon) under p, into
+    // *handle when given; every hit test of the editor asks here.
+    bool HandleAt(int roi, const QPoint& p, int* handle) const;
+    // Shifts an edited ROI by `delta` display pixels, for a drag and for the
+    // arrow buttons alike: a rectangle or circle is pushed back inside the
+    // display keeping its size (a circle refitted); a polygon any vertex of
+    // which would come within 3 pixels of the view's edge stays where it is
+    // (false). The mask is left to the caller (RebuildEditRoi).
+    bool MoveRoiBy(int roi, const QPoint& delta);
     bool RoiSelectedFlag(int roi) const;
     void SetRoiSelectedFlag(int roi, bool on);
     // Scale, image geometry and mask of an edited ROI after its display

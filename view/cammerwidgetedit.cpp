@@ -74,18 +74,72 @@ bool CammerWidget::ValidRoi(int roi) const
     return roi >= 0 && roi < EditRoiCount();
 }
 
-bool CammerWidget::RoiUnder(int roi, const QPoint& p) const
+bool CammerWidget::HandleAt(int roi, const QPoint& p, int* handle) const
 {
     const int s = EditStep();
     switch (editRois->shapeType[s][roi]) {
     case RoiShapeRect:
-        return editRois->rects[s][roi].ContainsNear(p) || editRois->rects[s][roi].HitTest(p, nullptr);
+        return editRois->rects[s][roi].HitTest(p, handle);
     case RoiShapeCircle:
-        return editRois->circles[s][roi].ContainsNear(p) || editRois->circles[s][roi].HitTest(p, nullptr);
+        return editRois->circles[s][roi].HitTest(p, handle);
     case RoiShapePolygon:
-        return editRois->polygons[s][roi].Contains(p) || editRois->polygons[s][roi].HitTest(p, nullptr);
+        return editRois->polygons[s][roi].HitTest(p, handle);
     default:
         return false;
+    }
+}
+
+bool CammerWidget::RoiUnder(int roi, const QPoint& p) const
+{
+    const int s = EditStep();
+    bool inside = false;
+    switch (editRois->shapeType[s][roi]) {
+    case RoiShapeRect:
+        inside = editRois->rects[s][roi].ContainsNear(p);
+        break;
+    case RoiShapeCircle:
+        inside = editRois->circles[s][roi].ContainsNear(p);
+        break;
+    case RoiShapePolygon:
+        inside = editRois->polygons[s][roi].Contains(p);
+        break;
+    default:
+        return false;
+    }
+    return inside || HandleAt(roi, p, nullptr);
+}
+
+bool CammerWidget::MoveRoiBy(int roi, const QPoint& delta)
+{
+    const int s = EditStep();
+    switch (editRois->shapeType[s][roi]) {
+    case RoiShapeRect: {
+        QRect& rect = editRois->rects[s][roi].rect;
+        rect.translate(delta);
+        CheckInRange(rect, true);
+        return true;
+    }
+    case RoiShapeCircle: {
+        RoiCircle& circle = editRois->circles[s][roi];
+        circle.rect.translate(delta);
+        CheckInRange(circle.rect, true);
+        circle.FitToRect();
+        return true;
+    }
+    case RoiShapePolygon: {
+        RoiPolygon& polygon = editRois->polygons[s][roi];
+        const int n = PolygonUsed(polygon);
+        for (int i = 0; i < n; ++i) {
+            const QPoint v = polygon.points[i] + delta;
+            if (v.x() < 3 || v.y() < 3 || v.x() >= width() - 3 || v.y() >= height() - 3)
+                return false;
+        }
+        for (int i = 0; i < n; ++i)
+            polygon.points[i] += delta;
+        return true;
+    }
+    default:
+        return true;
     }
 }
 
@@ -375,14 +429,7 @@ void CammerWidget::PressInEditor(const QPoint& p)
             dragPoint = dragOrigin = p;
         } else {
             const int type = editRois->shapeType[s][selectedRoi];
-            bool hit = false;
-            if (type == RoiShapeRect)
-                hit = editRois->rects[s][selectedRoi].HitTest(p, &hitHandle);
-            else if (type == RoiShapeCircle)
-                hit = editRois->circles[s][selectedRoi].HitTest(p, &hitHandle);
-            else if (type == RoiShapePolygon)
-                hit = editRois->polygons[s][selectedRoi].HitTest(p, &hitHandle);
-            if (hit) {
+            if (HandleAt(selectedRoi, p, &hitHandle)) {
                 editAction = 3;
             } else {
                 setCursor(Qt::SizeAllCursor);
@@ -472,24 +519,14 @@ void CammerWidget::MoveWithoutShape(const QPoint& p, QMouseEvent* event)
     if (!polygonAction) {
         // Cursor feedback only.
         int handle = -1;
-        if (ValidRoi(selectedRoi)) {
-            const int type = editRois->shapeType[s][selectedRoi];
-            bool hit = false;
-            if (type == RoiShapeRect)
-                hit = editRois->rects[s][selectedRoi].HitTest(p, &handle);
-            else if (type == RoiShapeCircle)
-                hit = editRois->circles[s][selectedRoi].HitTest(p, &handle);
-            if (hit) {
-                static const Qt::CursorShape byHandle[8] = {
-                    Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor, Qt::SizeHorCursor,
-                    Qt::SizeHorCursor,   Qt::SizeBDiagCursor, Qt::SizeVerCursor, Qt::SizeFDiagCursor};
-                setCursor(byHandle[std::clamp(handle, 0, 7)]);
-                return;
-            }
-            if (type == RoiShapePolygon && editRois->polygons[s][selectedRoi].HitTest(p, &handle)) {
-                setCursor(Qt::SizeFDiagCursor);
-                return;
-            }
+        if (ValidRoi(selectedRoi) && HandleAt(selectedRoi, p, &handle)) {
+            // A polygon's vertex, else a handle of the rectangle or circle.
+            static const Qt::CursorShape byHandle[8] = {
+                Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor, Qt::SizeHorCursor,
+                Qt::SizeHorCursor,   Qt::SizeBDiagCursor, Qt::SizeVerCursor, Qt::SizeFDiagCursor};
+            const bool vertex = editRois->shapeType[s][selectedRoi] == RoiShapePolygon;
+            setCursor(vertex ? Qt::SizeFDiagCursor : byHandle[std::clamp(handle, 0, 7)]);
+            return;
         }
         if (IsOverAnyRoi(p)) {
             setCursor(Qt::SizeAllCursor);
@@ -507,18 +544,7 @@ void CammerWidget::MoveWithoutShape(const QPoint& p, QMouseEvent* event)
         editRois->shapeType[s][selectedRoi] == RoiShapePolygon &&
         BeyondMoveThreshold(dragOrigin, p, roiScaleX, roiScaleY)) {
         dragPoint = p;
-        RoiPolygon& polygon = editRois->polygons[s][selectedRoi];
-        const int dx = p.x() - dragOrigin.x();
-        const int dy = p.y() - dragOrigin.y();
-        const int n = PolygonUsed(polygon);
-        bool inside = true;
-        for (int i = 0; i < n && inside; ++i) {
-            const QPoint v = polygon.points[i] + QPoint(dx, dy);
-            inside = v.x() >= 3 && v.y() >= 3 && v.x() < width() - 3 && v.y() < height() - 3;
-        }
-        if (inside) {
-            for (int i = 0; i < n; ++i)
-                polygon.points[i] += QPoint(dx, dy);
+        if (MoveRoiBy(selectedRoi, p - dragOrigin)) {
             RebuildEditRoi(selectedRoi);
             dragOrigin = p;
         }
@@ -572,17 +598,7 @@ void CammerWidget::MoveShape(const QPoint& p)
         }
     } else if (editAction == 2 && selected && BeyondMoveThreshold(dragOrigin, p, roiScaleX, roiScaleY)) {
         dragPoint = p;
-        const QPoint delta = p - dragOrigin;
-        if (type == RoiShapeRect) {
-            QRect& rect = editRois->rects[s][selectedRoi].rect;
-            rect.translate(delta);
-            CheckInRange(rect, true);
-        } else if (type == RoiShapeCircle) {
-            RoiCircle& circle = editRois->circles[s][selectedRoi];
-            circle.rect.translate(delta);
-            CheckInRange(circle.rect, true);
-            circle.FitToRect();
-        }
+        MoveRoiBy(selectedRoi, p - dragOrigin);
         dragOrigin = p;
     }
     update();

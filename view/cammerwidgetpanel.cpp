@@ -593,44 +593,15 @@ void CammerWidget::SlotMove(int dx, int dy)
 {
     if (!editRois)
         return;
-    const int s = EditStep();
     const bool all = moveTarget == 2;
     if (!all && !ValidRoi(selectedRoi))
         return;
     const int first = all ? 0 : selectedRoi;
     const int last = all ? EditRoiCount() - 1 : selectedRoi;
     for (int r = first; r <= last; ++r) {
-        switch (editRois->shapeType[s][r]) {
-        case RoiShapeRect: {
-            QRect& rect = editRois->rects[s][r].rect;
-            rect.translate(dx, dy);
-            CheckInRange(rect, true);
-            break;
-        }
-        case RoiShapeCircle: {
-            RoiCircle& circle = editRois->circles[s][r];
-            circle.rect.translate(dx, dy);
-            CheckInRange(circle.rect, true);
-            circle.FitToRect();
-            break;
-        }
-        case RoiShapePolygon: {
-            RoiPolygon& polygon = editRois->polygons[s][r];
-            const int n = std::min(polygon.count, int(polygon.points.size()));
-            for (int i = 0; i < n; ++i) {
-                const int x = polygon.points[i].x() + dx;
-                const int y = polygon.points[i].y() + dy;
-                // A polygon at the border stops the whole move here.
-                if (x < 3 || y < 3 || x >= width() - 3 || y >= height() - 3)
-                    return;
-            }
-            for (int i = 0; i < n; ++i)
-                polygon.points[i] += QPoint(dx, dy);
-            break;
-        }
-        default:
-            continue;
-        }
+        // A polygon at the border stops the whole move here.
+        if (!MoveRoiBy(r, QPoint(dx, dy)))
+            return;
         RebuildEditRoi(r);
     }
     UpdateParaPanel();

@@ -316,6 +316,35 @@ TEST_F(ParaPanel, ArrowButtonsMoveTheSelectedRoiAndStopAtTheDisplayEdge)
     EXPECT_EQ(view->editRois->rects[0][r].imageRect.topLeft(), QPoint(2, 100));  // 201 / 2 rounds to even
 }
 
+TEST_F(ParaPanel, ArrowButtonsMoveASelectedCircleOrPolygonAsADragWould)
+{
+    // A circle keeps its radius against the display edge, refitted.
+    AddCircle(view, view->editRois, view->editMasks, 0, QPoint(52, 200), 50);  // display box 4..203 x 300..499
+    Tap({104, 400});
+    ASSERT_EQ(view->selectedRoi, 0);
+    Click(view->moveButtons[2]);  // Move L
+    Click(view->moveButtons[2]);
+    const RoiCircle& circle = view->editRois->circles[0][0];
+    EXPECT_EQ(circle.rect.left(), 3);
+    EXPECT_EQ(QPoint(circle.centerX, circle.centerY), QPoint(103, 400));
+    EXPECT_EQ(circle.radius, 100);
+    EXPECT_EQ(circle.imageCenterX, 51);  // rebuilt: 103 / 2 cut
+
+    // A polygon one pixel from the edge moves there, then no further.
+    view->DeselectRoi();
+    *view->editRois = RoiStore(0);
+    AddEditPolygon({{4, 400}, {200, 300}, {200, 500}});
+    Tap({150, 400});
+    ASSERT_EQ(view->selectedRoi, 0);
+    const RoiPolygon& polygon = view->editRois->polygons[0][0];
+    Click(view->moveButtons[2]);
+    EXPECT_EQ(polygon.points[0], QPoint(3, 400));
+    EXPECT_EQ(polygon.imageRect.left(), 2);
+    Click(view->moveButtons[2]);
+    EXPECT_EQ(polygon.points[0], QPoint(3, 400));
+    EXPECT_EQ(polygon.points[1], QPoint(199, 300));
+}
+
 TEST_F(ParaPanel, MoveAllModeHidesThePanelThenMovesEveryRoiUntilABlockedPolygon)
 {
     AddEditRect(QRect(200, 200, 100, 100));

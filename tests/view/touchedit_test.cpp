@@ -260,6 +260,119 @@ TEST_F(TouchEdit, DraggedRectangleStaysInsideDisplayWithItsSize)
     EXPECT_EQ(view->editRois->rects[0][0].imageRect.topLeft(), QPoint((gShowW - 102) / 2, (gShowH - 102) / 2));
 }
 
+TEST_F(TouchEdit, DraggedCircleStaysInsideDisplayWithItsRadius)
+{
+    AddCircle(view, view->editRois, view->editMasks, 0, QPoint(350, 250), 50);  // display box 600..799 x 400..599
+    Press({700, 500});
+    EXPECT_EQ(view->editAction, 2);
+    MoveHeld({1000, 760});
+    Release({1000, 760});
+    const RoiCircle& circle = view->editRois->circles[0][0];
+    EXPECT_EQ(circle.radius, 100);
+    EXPECT_EQ(circle.rect, QRect(QPoint(gShowW - 202, gShowH - 202), QPoint(gShowW - 3, gShowH - 3)));
+    EXPECT_EQ(QPoint(circle.centerX, circle.centerY), QPoint(gShowW - 102, gShowH - 102));
+    EXPECT_EQ(circle.imageRadius, 50);
+    EXPECT_EQ(view->editMasks[0][0].cols, 100);
+}
+
+TEST_F(TouchEdit, DraggedPolygonMovesOnlyWhileEveryVertexStaysThreePixelsInsideTheView)
+{
+    // Every drag is 6 display pixels (3 image pixels, the move threshold).
+    struct Case {
+        const char* name;
+        int edgeX;  // x of the polygon's vertex nearest the edge it moves to
+        int dx;
+        bool moves;
+    } cases[] = {
+        {"left to x 3", 9, -6, true},
+        {"left to x 2", 8, -6, false},
+        {"right to width - 4", 1014, 6, true},
+        {"right to width - 3", 1015, 6, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->DeselectRoi();
+        *view->editRois = RoiStore(0);
+        const int far = c.dx < 0 ? c.edgeX + 200 : c.edgeX - 200;
+        AddEditPolygon({{c.edgeX, 300}, {far, 200}, {far, 400}});
+        const QVector<QPoint> before(view->editRois->polygons[0][0].points.begin(),
+                                     view->editRois->polygons[0][0].points.begin() + 3);
+        const QPoint grab((c.edgeX + 2 * far) / 3, 300);
+        Press(grab);
+        ASSERT_EQ(view->selectedRoi, 0);
+        ASSERT_EQ(view->editAction, 2);
+        MoveHeld(grab + QPoint(c.dx, 0));
+        const RoiPolygon& polygon = view->editRois->polygons[0][0];
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(polygon.points[i], before[i] + QPoint(c.moves ? c.dx : 0, 0)) << "vertex " << i;
+        // The drag goes on from where the polygon last moved: back the other
+        // way it ends one step from the start either way.
+        MoveHeld(grab - QPoint(c.dx, 0));
+        Release(grab - QPoint(c.dx, 0));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(polygon.points[i], before[i] - QPoint(c.dx, 0)) << "vertex " << i;
+        EXPECT_EQ(view->editMasks[0][0].cols, polygon.imageRect.width());
+    }
+}
+
+TEST_F(TouchEdit, HoverCursorShowsTheHandleOrVertexOfTheSelectedRoi)
+{
+    struct Hover {
+        QPoint at;
+        Qt::CursorShape cursor;
+    };
+    struct Case {
+        const char* name;
+        int shape;
+        std::vector<Hover> hovers;
+    } cases[] = {
+        {"rectangle",
+         RoiShapeRect,
+         {{{200, 200}, Qt::SizeFDiagCursor},   // handle 0
+          {{300, 200}, Qt::SizeVerCursor},     // 1
+          {{399, 200}, Qt::SizeBDiagCursor},   // 2
+          {{200, 300}, Qt::SizeHorCursor},     // 3
+          {{399, 300}, Qt::SizeHorCursor},     // 4
+          {{200, 399}, Qt::SizeBDiagCursor},   // 5
+          {{300, 399}, Qt::SizeVerCursor},     // 6
+          {{399, 399}, Qt::SizeFDiagCursor},   // 7
+          {{300, 300}, Qt::SizeAllCursor},     // inside, on no handle
+          {{800, 650}, Qt::ArrowCursor}}},
+        {"circle",
+         RoiShapeCircle,
+         {{{300, 400}, Qt::SizeVerCursor},     // below the centre: 1
+          {{200, 300}, Qt::SizeHorCursor},     // left: 3
+          {{229, 371}, Qt::SizeFDiagCursor},   // lower left: 0
+          {{371, 371}, Qt::SizeBDiagCursor},   // lower right: 2
+          {{300, 300}, Qt::SizeAllCursor},
+          {{800, 650}, Qt::ArrowCursor}}},
+        {"polygon",
+         RoiShapePolygon,
+         {{{200, 200}, Qt::SizeFDiagCursor},   // every vertex alike
+          {{399, 200}, Qt::SizeFDiagCursor},
+          {{300, 210}, Qt::SizeAllCursor},     // near an edge, on no vertex
+          {{300, 300}, Qt::SizeAllCursor},
+          {{800, 650}, Qt::ArrowCursor}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->DeselectRoi();
+        *view->editRois = RoiStore(0);
+        if (c.shape == RoiShapeRect)
+            AddEditRect(QRect(200, 200, 200, 200));
+        else if (c.shape == RoiShapeCircle)
+            AddCircle(view, view->editRois, view->editMasks, 0, QPoint(150, 150), 50);  // display (300, 300) r 100
+        else
+            AddEditPolygon({{200, 200}, {399, 200}, {399, 399}, {200, 399}});
+        Tap({300, 300});
+        ASSERT_EQ(view->selectedRoi, 0);
+        for (const Hover& h : c.hovers) {
+            Send(view, QEvent::MouseMove, h.at, Qt::NoButton);
+            EXPECT_EQ(view->cursor().shape(), h.cursor) << h.at.x() << "," << h.at.y();
+        }
+    }
+}
+
 TEST_F(TouchEdit, HandlesResizeTheSelectedRectangleAndCircle)
 {
     AddEditRect(QRect(200, 200, 200, 200));
