@@ -103,11 +103,8 @@ TEST_F(EditorTest, EachPageShowsItsOwnControls)
     int made = 0;
     for (const PageCase& c : cases) {
         SCOPED_TRACE(c.name);
-        while (made < c.cameras) {
+        for (; made < c.cameras; ++made)
             AddView(160, 120);
-            host2.cammerWidgets[made] = host.cammerWidgets[made];
-            ++made;
-        }
         gCameraCount = c.cameras;
         param.stepEnabled[0] = param.stepEnabled[1] = 1;
         MakeEditor();
@@ -667,11 +664,8 @@ TEST_F(EditorTest, EditorPanelRendersOverTheViewInBothLayouts)
         SCOPED_TRACE(c.name);
         gShowW = c.width;
         gShowH = c.height;
-        while (made < 2) {
+        for (; made < 2; ++made)
             AddView(640, 480);
-            host2.cammerWidgets[made] = host.cammerWidgets[made];
-            ++made;
-        }
         param.stepEnabled[0] = param.stepEnabled[1] = 1;
         FillFrame(View(0), 60);
         std::memset(View(0)->templateImages[1][0], 60, size_t(View(0)->frameBytes));

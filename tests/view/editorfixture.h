@@ -184,19 +184,10 @@ protected:
     void Make(int cameras, QSize image = QSize(160, 120), int indexShift = 0)
     {
         for (int c = 0; c < cameras; ++c) {
-            CammerWidget* view = AddView(image.width(), image.height(), c + indexShift);
-            host2.cammerWidgets[c] = view;
+            AddView(image.width(), image.height(), c + indexShift);
             host2.cameraOpened[c] = true;
-            for (int s = 0; s < 8; ++s)
-                for (int k = 0; k < 2; ++k) {
-                    const QString dir = QString("alarmimage/camera%1/detect%2/%3")
-                                            .arg(c + 1)
-                                            .arg(s + 1)
-                                            .arg(k ? "OK" : "NG");
-                    QDir().mkpath(dir);
-                    host2.alarmImageDirs[c][s][k] = QDir(dir);
-                }
         }
+        MakeResultFolders(host2, cameras);
         param.stepEnabled[0] = 1;
         param.stepEnabled[1] = 1;
         host2.currentStep = 1;

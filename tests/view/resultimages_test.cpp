@@ -67,16 +67,7 @@ protected:
         view = AddView(320, 240);
         FillFrame(view, 100);
         std::memset(view->positionedBuffer, 100, size_t(view->frameBytes));
-        for (int c = 0; c < 8; ++c)
-            for (int s = 0; s < 8; ++s)
-                for (int k = 0; k < 2; ++k) {
-                    const QString dir = QStringLiteral("./alarmimage//camera%1//detect%2//%3")
-                                            .arg(c + 1)
-                                            .arg(s + 1)
-                                            .arg(k ? "OK" : "NG");
-                    host.alarmImageDirs[c][s][k] = QDir(dir);
-                    QDir().mkpath(dir);
-                }
+        MakeResultFolders(host, 8);
         AllocateResultImages();
         gNgImageLimit = 5;
         gOkImageLimit = 5;

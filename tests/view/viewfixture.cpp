@@ -96,10 +96,24 @@ CammerWidget* ViewTest::AddView(int width, int height, int index)
     views.push_back(MakeView(width, height, index < 0 ? gCameraCount : index));
     CammerWidget* view = views.back().get();
     EXPECT_TRUE(view->IsOpen());
-    host.cammerWidgets[gCameraCount] = view;
+    gCameraHost->cammerWidgets[gCameraCount] = view;
     ++gCameraCount;
     view->resize(gShowW, gShowH);
     return view;
+}
+
+void ViewTest::MakeResultFolders(MainWindowBase& host, int cameras)
+{
+    for (int c = 0; c < cameras; ++c)
+        for (int s = 0; s < 8; ++s)
+            for (int k = 0; k < 2; ++k) {
+                const QString dir = QStringLiteral("./alarmimage//camera%1//detect%2//%3")
+                                        .arg(c + 1)
+                                        .arg(s + 1)
+                                        .arg(k ? "OK" : "NG");
+                host.alarmImageDirs[c][s][k] = QDir(dir);
+                QDir().mkpath(dir);
+            }
 }
 
 void ViewTest::FillFrame(CammerWidget* view, int gray)

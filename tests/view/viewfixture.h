@@ -41,14 +41,20 @@ protected:
     void TearDown() override;
 
     // Opens a simulated camera of that size as camera `index` (the next
-    // slot's number when -1) and keeps its view in the next slot, as the
-    // main window does with a view whose camera opened.
+    // slot's number when -1) and keeps its view in the next slot of the
+    // camera host the views see (gCameraHost), as the main window does with
+    // a view whose camera opened.
     CammerWidget* AddView(int width, int height, int index = -1);
     // Same, but the view is not kept in a slot.
     std::unique_ptr<CammerWidget> MakeView(int width, int height, int index);
     // Adds the simulated camera and lists the Hikrobot cameras as the
     // enumeration does; the entry of the new camera.
     static CameraEntry AddCamera(const CameraSimulation::MvsDevice& device);
+
+    // The result-picture folders of the first `cameras` camera slots below
+    // "./alarmimage", made and set into the host's alarmImageDirs as the
+    // main window does.
+    static void MakeResultFolders(MainWindowBase& host, int cameras);
 
     // Fills the view's painted frame with one gray value.
     static void FillFrame(CammerWidget* view, int gray);
