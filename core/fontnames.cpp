@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 
 #include <algorithm>
+#include <climits>
 
 QString FontFamily(const QString& screenName)
 {
@@ -11,17 +12,28 @@ QString FontFamily(const QString& screenName)
     return screenName;
 }
 
-QFont FittedFont(const QFont& font, const QStringList& texts, int width, int minPx)
+QFont FittedFont(const QFont& font, int minPx, const std::function<bool(const QFont&)>& fits)
 {
     QFont fitted = font;
-    const auto fits = [&] {
-        const QFontMetrics metrics(fitted);
-        return std::all_of(texts.begin(), texts.end(),
-                           [&](const QString& text) { return metrics.horizontalAdvance(text) <= width; });
-    };
-    for (int px = font.pixelSize(); px > minPx && !fits();)
+    for (int px = font.pixelSize(); px > minPx && !fits(fitted);)
         fitted.setPixelSize(--px);
     return fitted;
+}
+
+QFont FittedFont(const QFont& font, const QStringList& lines, const QSize& box, int minPx)
+{
+    return FittedFont(font, minPx, [&](const QFont& candidate) {
+        const QFontMetrics metrics(candidate);
+        if (lines.size() * metrics.height() > box.height())
+            return false;
+        return std::all_of(lines.begin(), lines.end(),
+                           [&](const QString& line) { return metrics.horizontalAdvance(line) <= box.width(); });
+    });
+}
+
+QFont FittedFont(const QFont& font, const QStringList& texts, int width, int minPx)
+{
+    return FittedFont(font, texts, QSize(width, INT_MAX), minPx);
 }
 
 QFont FittedFont(const QFont& font, const QString& text, int width, int minPx)

@@ -63,18 +63,10 @@ QFont FontFittingAll(const QStringList& texts, int pixelSize, int width)
     return FittedFont(KitFont(kFont, pixelSize), texts, width, kSmallestFont);
 }
 
-QStringList ItemTexts(const QComboBox* combo)
-{
-    QStringList texts;
-    for (int i = 0; i < combo->count(); ++i)
-        texts << combo->itemText(i);
-    return texts;
-}
-
 // A combo's text sits left of its drop-down arrow.
 void FitComboFont(QComboBox* combo, int pixelSize)
 {
-    combo->setFont(FontFittingAll(ItemTexts(combo), pixelSize, combo->width() - kComboArrow));
+    combo->setFont(FontFittingAll(ComboItemTexts(combo), pixelSize, combo->width() - kComboArrow));
 }
 
 }  // namespace

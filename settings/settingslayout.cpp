@@ -4,6 +4,7 @@
 #include "colorbutton.h"
 #include "editbox.h"
 #include "editparam.h"
+#include "fontnames.h"
 #include "globals.h"
 #include "langtext.h"
 #include "uilayout.h"
@@ -117,16 +118,15 @@ QFont CaptionFont(const QFont& base, const QString& text, const QSize& box, int 
     wrap = false;
     QFont font = base;
     // The largest sizes that fit in one line and in two; 0 when none does.
-    int oneLine = 0;
-    int twoLines = 0;
-    for (int px = base.pixelSize(); px >= minPx && (!oneLine || !twoLines); --px) {
-        font.setPixelSize(px);
-        const QFontMetrics metrics(font);
-        if (!oneLine && metrics.horizontalAdvance(text) <= box.width())
-            oneLine = px;
-        if (!twoLines && 2 * metrics.height() <= box.height() + 4 && !TwoLines(font, text, box.width()).isEmpty())
-            twoLines = px;
-    }
+    const auto largest = [&](const std::function<bool(const QFont&)>& fits) {
+        const QFont fitted = FittedFont(base, minPx, fits);
+        return base.pixelSize() >= minPx && fits(fitted) ? fitted.pixelSize() : 0;
+    };
+    const int oneLine =
+        largest([&](const QFont& f) { return QFontMetrics(f).horizontalAdvance(text) <= box.width(); });
+    const int twoLines = largest([&](const QFont& f) {
+        return 2 * QFontMetrics(f).height() <= box.height() + 4 && !TwoLines(f, text, box.width()).isEmpty();
+    });
     // One line while the text stays near its size; else the larger of the
     // two, one line when they are equal.
     const int nearSize = (base.pixelSize() * 6 + 6) / 7;
@@ -166,15 +166,7 @@ void CaptionButton::paintEvent(QPaintEvent*)
         QStringList lines = caption.split(QLatin1Char('\n'));
         for (QString& line : lines)
             line = line.trimmed();
-        for (int px = base.pixelSize(); px >= minPx; --px) {
-            font.setPixelSize(px);
-            const QFontMetrics metrics(font);
-            int widest = 0;
-            for (const QString& line : lines)
-                widest = std::max(widest, metrics.horizontalAdvance(line));
-            if (widest <= room.width() && metrics.height() * lines.size() <= room.height() + 4)
-                break;
-        }
+        font = FittedFont(base, lines, QSize(room.width(), room.height() + 4), minPx);
         caption = lines.join(QLatin1Char('\n'));
     } else {
         bool wrap = false;

@@ -1,5 +1,6 @@
 #include "colorbutton.h"
 
+#include "fontnames.h"
 #include "globals.h"
 #include "langtext.h"
 #include "uilayout.h"
@@ -46,13 +47,9 @@ QFont ColorButton::CaptionPaintFont() const
     // A caption too long for a narrow button takes a smaller font, or two
     // lines, rather than losing its ends.
     const QString caption = CaptionPaintText();
-    if (caption == text()) {
-        int pixelSize = CaptionPixelSize(sizeClass);
-        QFont font = KitFont(QStringLiteral("wqy-microhei"), pixelSize);
-        while (pixelSize > kSmallestCaption && QFontMetrics(font).horizontalAdvance(text()) > width() - 4)
-            font = KitFont(QStringLiteral("wqy-microhei"), --pixelSize);
-        return font;
-    }
+    if (caption == text())
+        return FittedFont(KitFont(QStringLiteral("wqy-microhei"), CaptionPixelSize(sizeClass)), text(), width() - 4,
+                          kSmallestCaption);
     return FittingFont(caption.split(QLatin1Char('\n')), CaptionPixelSize(sizeClass), QSize(width() - 4, height()),
                        kSmallestCaption);
 }

@@ -1,9 +1,9 @@
 #include "combobox.h"
 
+#include "fontnames.h"
 #include "uilayout.h"
 
 #include <QEvent>
-#include <QFontMetrics>
 #include <QListView>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -28,20 +28,19 @@ void SetComboItemHeight(QComboBox* combo, int px)
                          + QStringLiteral("QComboBox::tab-bar{border-width:0px;}"));
 }
 
+QStringList ComboItemTexts(const QComboBox* combo)
+{
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts << combo->itemText(i);
+    return texts;
+}
+
 void FitComboFontToItems(QComboBox* combo, int pixelSize)
 {
     QStyleOptionComboBox option;
     option.initFrom(combo);
     const int room =
         combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
-    QFont font = KitFont(QStringLiteral("wqy-microhei"), pixelSize);
-    auto fits = [&] {
-        for (int i = 0; i < combo->count(); ++i)
-            if (QFontMetrics(font).horizontalAdvance(combo->itemText(i)) > room)
-                return false;
-        return true;
-    };
-    while (font.pixelSize() > 10 && !fits())
-        font.setPixelSize(font.pixelSize() - 1);
-    combo->setFont(font);
+    combo->setFont(FittedFont(KitFont(QStringLiteral("wqy-microhei"), pixelSize), ComboItemTexts(combo), room, 10));
 }

@@ -24,6 +24,9 @@ protected:
 // style sheet of that combo.
 void SetComboItemHeight(QComboBox* combo, int px);
 
+// The texts of the combo's items, in order.
+QStringList ComboItemTexts(const QComboBox* combo);
+
 // Sets the combo's font to `pixelSize`, or smaller (down to 10 pixels) where
 // one of its items would not fit the combo's text field at that size.
 void FitComboFontToItems(QComboBox* combo, int pixelSize);

@@ -42,19 +42,7 @@ QFont KitFont(const QString& screenName, int pixelSize)
 
 QFont FittingFont(const QStringList& lines, int pixelSize, const QSize& box, int smallestPx)
 {
-    QFont font = KitFont(QStringLiteral("wqy-microhei"), pixelSize);
-    auto fits = [&] {
-        const QFontMetrics metrics(font);
-        if (lines.size() * metrics.height() > box.height())
-            return false;
-        for (const QString& line : lines)
-            if (metrics.horizontalAdvance(line) > box.width())
-                return false;
-        return true;
-    };
-    while (font.pixelSize() > smallestPx && !fits())
-        font = KitFont(QStringLiteral("wqy-microhei"), font.pixelSize() - 1);
-    return font;
+    return FittedFont(KitFont(QStringLiteral("wqy-microhei"), pixelSize), lines, box, smallestPx);
 }
 
 namespace {
@@ -126,16 +114,11 @@ void PaintWhiteBorder(QPainter& painter, const QWidget* widget)
 QFont MessageFont(const QRect& textRect, const QString& message)
 {
     // A long message gets a smaller font rather than running over the edge.
-    int size = IsSmallScreen() ? 20 : 40;
-    QFont font = KitFont(QStringLiteral("wqy-microhei"), size);
-    const int smallest = size / 2;
-    while (size > smallest) {
+    const int size = IsSmallScreen() ? 20 : 40;
+    return FittedFont(KitFont(QStringLiteral("wqy-microhei"), size), size / 2, [&](const QFont& font) {
         const QRect needed = QFontMetrics(font).boundingRect(textRect, Qt::AlignCenter, message);
-        if (needed.height() <= textRect.height() - 8 && needed.width() <= textRect.width() - 8)
-            break;
-        font = KitFont(QStringLiteral("wqy-microhei"), --size);
-    }
-    return font;
+        return needed.height() <= textRect.height() - 8 && needed.width() <= textRect.width() - 8;
+    });
 }
 
 void PaintMessageDialog(QWidget* dialog, const QRect& textRect, const QString& message)

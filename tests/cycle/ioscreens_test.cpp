@@ -55,14 +55,6 @@ void Tap(QWidget* widget)
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
 }
 
-QStringList Items(const QComboBox* combo)
-{
-    QStringList items;
-    for (int i = 0; i < combo->count(); ++i)
-        items << combo->itemText(i);
-    return items;
-}
-
 // Per row in use a text of its step boxes in use: 'x' ticked, '.' free,
 // '-' excluded by the ordering rule.
 QStringList Matrix(IOWidget& plan)
@@ -201,7 +193,8 @@ TEST_F(IoScreensTest, AStoredPlanIsTickedAndOnlyItsStepsAndRowsAreShown)
             EXPECT_EQ(screen.rows[r]->stepBoxes[k]->isVisible(), r < 3 && k < 3) << r << "," << k;
     }
     // A plan of three steps triggers from the first three inputs only.
-    EXPECT_EQ(Items(screen.rows[0]->triggerCombo), QStringList({InputFunction(0), InputFunction(1), InputFunction(2)}));
+    EXPECT_EQ(ComboItemTexts(screen.rows[0]->triggerCombo),
+              QStringList({InputFunction(0), InputFunction(1), InputFunction(2)}));
     EXPECT_EQ(screen.stepCountCombo->currentText(), LangText(502));
 }
 
@@ -236,7 +229,8 @@ TEST_F(IoScreensTest, ATriggerChangeRunsDownTheRows)
     const int stored[8] = {0, 1, 1, 3, 0, 0, 0, 0};
     std::copy(std::begin(stored), std::end(stored), live.rowTrigIn);
     IOWidget& screen = OpenPlan();
-    EXPECT_EQ(Items(screen.rows[2]->triggerCombo), QStringList({InputFunction(1), InputFunction(2), InputFunction(3)}));
+    EXPECT_EQ(ComboItemTexts(screen.rows[2]->triggerCombo),
+              QStringList({InputFunction(1), InputFunction(2), InputFunction(3)}));
     EXPECT_EQ(screen.rows[3]->triggerCombo->currentText(), InputFunction(3));
 
     Choose(screen.rows[0]->triggerCombo, 2);
@@ -248,7 +242,7 @@ TEST_F(IoScreensTest, ATriggerChangeRunsDownTheRows)
     }
     // Every row below offers inputs from the new trigger on.
     for (int r = 1; r < 4; ++r)
-        EXPECT_EQ(Items(screen.rows[r]->triggerCombo), QStringList({InputFunction(2), InputFunction(3)})) << r;
+        EXPECT_EQ(ComboItemTexts(screen.rows[r]->triggerCombo), QStringList({InputFunction(2), InputFunction(3)})) << r;
 
     Tap(screen.confirmButton);
     EXPECT_EQ(std::vector<int>(edit.rowTrigIn, edit.rowTrigIn + 4), std::vector<int>(expected, expected + 4));
@@ -443,7 +437,7 @@ TEST_F(IoScreensTest, BothScreensFitSmallerScreensInEveryLanguage)
             for (QComboBox* combo : {static_cast<QComboBox*>(screen.rows[0]->triggerCombo),
                                      static_cast<QComboBox*>(screen.rows[0]->cutModeCombo),
                                      static_cast<QComboBox*>(screen.stepCountCombo)})
-                for (const QString& item : Items(combo))
+                for (const QString& item : ComboItemTexts(combo))
                     fits(combo, item, combo->width() - 20);
             if (size.width() == 1920) {
                 EXPECT_EQ(screen.geometry(), QRect(60, 65, 1800, 950));

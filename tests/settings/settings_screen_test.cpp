@@ -8,6 +8,7 @@
 #include "editparam.h"
 #include "langtext.h"
 #include "recordingcommandrunner.h"
+#include "settingslayout.h"
 #include "uilayout.h"
 
 #include <QApplication>
@@ -30,6 +31,40 @@ QString Caption(const EditBox* box)
 QString Caption(const CheckBox* box)
 {
     return box->accessibleName();
+}
+
+// ---- captions ------------------------------------------------------------------
+
+// One line at the largest size that fits while that stays near the font's
+// size; two lines where they allow a larger font; never below the smallest.
+TEST(SettingsCaptionFont, OneLineNearItsSizeElseTwoLinesElseTheSmallestSize)
+{
+    EnsureWidgetApplication();
+    const QString text = QStringLiteral("Temperature alarm");
+    const auto width = [&](const QString& t, int px) {
+        return QFontMetrics(KitFont(QStringLiteral("wqy-microhei"), px)).horizontalAdvance(t);
+    };
+    const auto height = [](int px) { return QFontMetrics(KitFont(QStringLiteral("wqy-microhei"), px)).height(); };
+    const struct {
+        const char* what;
+        int basePx;
+        QSize box;
+        int px;
+        bool wrap;
+    } cases[] = {
+        {"fits at its size", 27, QSize(width(text, 27), height(27)), 27, false},
+        {"one line a little smaller", 27, QSize(width(text, 25), height(27)), 25, false},
+        {"two lines at its size", 27, QSize(width(QStringLiteral("Temperature"), 27) + 2, 2 * height(27)), 27, true},
+        {"too small a box", 27, QSize(5, 5), 10, false},
+        {"asked below the smallest", 8, QSize(width(text, 8), height(8)), 10, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool wrap = true;
+        const QFont font = CaptionFont(KitFont(QStringLiteral("wqy-microhei"), c.basePx), text, c.box, 10, wrap);
+        EXPECT_EQ(font.pixelSize(), c.px);
+        EXPECT_EQ(wrap, c.wrap);
+    }
 }
 
 // ---- layout -------------------------------------------------------------------
