@@ -17,6 +17,9 @@ bool TwoMoulds(int machineType);
 // Type 4.
 bool MultiDetection(int machineType);
 
+// The number of detection steps: two with one mould, four with two
+// moulds, `detectNum` with multi-detection (two for a type outside 0..4).
+int StepCount(int machineType, int detectNum);
 // The group of a step: the step itself in the multi-detection type,
 // otherwise 0 for a product step and 1 for a mould step, on either side.
 // A step's group indexes its pending cameras and its re-checks.
@@ -34,5 +37,11 @@ int SideStep(int machineType, int step, bool leftSideActive);
 // moulds, the mould step of the product step with one mould while the
 // product step is on.
 bool SyncCopiesSteps(int machineType, bool productStepOn);
-// The row of the text table that names the step (0-based).
+// The step whose copy `step` is under synced mould parameters, -1 for a step
+// of its own: with two moulds a right side's step copies the left side's
+// step of its group; with one mould a mould step copies the product step
+// before it while the product step is on.
+int SyncSourceStep(int machineType, int step, bool productStepOn);
+// The row of the text table that names the step (0-based); row 0 for a type
+// outside 0..4.
 int StepNameRow(int machineType, int step);

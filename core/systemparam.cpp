@@ -3,6 +3,7 @@
 #include "durablefiles.h"
 #include "iofunctionnames.h"
 #include "langtext.h"
+#include "machinetype.h"
 #include "mainwindowbase.h"
 #include "passwordhash.h"
 
@@ -462,7 +463,7 @@ void SystemParam::BuildStepPlan()
     switch (machineType) {
     case 0:
     case 3:
-        gDetectStepCount = 2;
+        gDetectStepCount = StepCount(machineType, detectNum);
         outputNum = 4;
         stepEnabled[0] = prodDetectEnabled;
         stepEnabled[1] = 1;
@@ -473,7 +474,7 @@ void SystemParam::BuildStepPlan()
         break;
     case 1:
     case 2: {
-        gDetectStepCount = 4;
+        gDetectStepCount = StepCount(machineType, detectNum);
         outputNum = 4;
         if (!InRange(moldSide, 0, 3))
             moldSide = 0;
@@ -508,7 +509,7 @@ void SystemParam::BuildStepPlan()
         break;
     }
     case 4:
-        gDetectStepCount = detectNum;
+        gDetectStepCount = StepCount(machineType, detectNum);
         outputNum = detectNum;
         for (int i = 0; i < 8; ++i) {
             if (i < detectNum) {

@@ -9,6 +9,7 @@
 #include "framefiles.h"
 #include "globals.h"
 #include "langtext.h"
+#include "machinetype.h"
 #include "mainwindowbase.h"
 #include "roicheck.h"
 #include "roistore.h"
@@ -288,19 +289,7 @@ bool CammerWidget::IsShownAlone() const
 
 QString CammerWidget::StepName(int step)
 {
-    const int type = gSystemParam ? gSystemParam->machineType : 0;
-    switch (type) {
-    case 1:
-    case 2:
-        return LangText(372 + step);
-    case 0:
-    case 3:
-        return LangText(263 + step);
-    case 4:
-        return LangText(477 + step);
-    default:
-        return LangText(0);
-    }
+    return LangText(StepNameRow(gSystemParam ? gSystemParam->machineType : 0, step));
 }
 
 void CammerWidget::resizeEvent(QResizeEvent*)

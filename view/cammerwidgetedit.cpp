@@ -11,6 +11,7 @@
 #include "globals.h"
 #include "imageutils.h"
 #include "langtext.h"
+#include "machinetype.h"
 #include "mainwindowbase.h"
 #include "numberinput.h"
 #include "resultimages.h"
@@ -826,11 +827,9 @@ void CammerWidget::CopyActiveMasksToEdit()
 void CammerWidget::CopyEditMasksToActive()
 {
     const SystemParam& sp = *gSystemParam;
-    const int type = sp.machineType;
     const int steps = std::clamp(gDetectStepCount, 0, kDetectSteps);
     for (int s = 0; s < steps; ++s) {
-        const bool mirrored = sp.syncMoldParams && (((type == 0 || type == 3) && sp.stepEnabled[0] && s % 2 == 1) ||
-                                                    ((type == 1 || type == 2) && s >= 2));
+        const bool mirrored = sp.syncMoldParams && SyncSourceStep(sp.machineType, s, sp.stepEnabled[0] != 0) >= 0;
         if (mirrored)
             continue;
         for (int r = 0; r < kMaxRois; ++r)
@@ -870,17 +869,14 @@ void CammerWidget::CopyPara()
         for (int r = 0; r < count; ++r)
             CopyRoi(st, activeMasks, from, to, r);
     };
-    switch (gSystemParam->machineType) {
-    case 1:
-    case 2:
-        mirror(1, 3);
-        mirror(0, 2);
-        break;
-    case 0:
-    case 3:
-        mirror(0, 1);
-        break;
-    default:
-        break;
+    // Whether the parameters are synced is the caller's to ask; here every
+    // step that synced parameters would copy is copied, with the product
+    // step on or off.
+    const int type = gSystemParam->machineType;
+    const int steps = std::clamp(StepCount(type, gSystemParam->detectNum), 0, kDetectSteps);
+    for (int to = 0; to < steps; ++to) {
+        const int from = SyncSourceStep(type, to, true);
+        if (from >= 0)
+            mirror(from, to);
     }
 }

@@ -6,6 +6,7 @@
 #include "drawroieditor.h"
 #include "globals.h"
 #include "langtext.h"
+#include "machinetype.h"
 #include "numberinput.h"
 #include "numcharinput.h"
 #include "resultimages.h"
@@ -167,16 +168,14 @@ DrawROIWidget::~DrawROIWidget() = default;
 void DrawROIWidget::FillStepCombo()
 {
     const int type = gSystemParam ? gSystemParam->machineType : 0;
-    if (type == 4) {
+    if (MultiDetection(type)) {
         FillDetectSteps(gSystemParam->detectNum);
         return;
     }
     const QSignalBlocker quiet(stepCombo);
     stepCombo->clear();
-    const int first = type == 1 || type == 2 ? 372 : 263;
-    const int steps = type == 1 || type == 2 ? 4 : 2;
-    for (int s = 0; s < steps; ++s)
-        stepCombo->addItem(LangText(first + s), s);
+    for (int s = 0; s < StepCount(type, 0); ++s)
+        stepCombo->addItem(LangText(StepNameRow(type, s)), s);
     FitComboFontToItems(stepCombo, ComboPixelSize());
 }
 
@@ -289,31 +288,23 @@ int StartStep(int d)
 {
     const SystemParam& p = *gSystemParam;
     const bool productOn = p.stepEnabled[0] != 0;
-    switch (p.machineType) {
-    case 0:
-    case 3:
+    if (OneMould(p.machineType)) {
         if (!productOn)
             d = 1;
         else if (p.syncMoldParams)
             d = 0;
-        break;
-    case 1:
-    case 2:
+    } else if (TwoMoulds(p.machineType)) {
         if (d >= 2 && (p.syncMoldParams || p.moldSide == 0))
             d -= 2;
         if (p.moldSide == 1 && d <= 1)
             d = 2;
-        if (d % 2 == 0 && !productOn)
+        if (ProductStep(p.machineType, d) && !productOn)
             d += 1;
         if (d < 0 || d >= gDetectStepCount)
             d = 0;
-        break;
-    case 4:
+    } else if (MultiDetection(p.machineType)) {
         if (d == 0 && !productOn)
             d = 1;
-        break;
-    default:
-        break;
     }
     return d;
 }
@@ -532,22 +523,18 @@ void DrawROIWidget::SlotChangeDetect(int i)
     MainWindowBase& mw = *gMainWindowBase;
     const SystemParam& p = *gSystemParam;
     mw.copyArmed = false;
-    const bool twoSided = p.machineType == 1 || p.machineType == 2;
-    const bool productStep = twoSided ? i % 2 == 0 : i == 0;
-    if (productStep && !p.prodDetectEnabled) {
+    if (ProductStep(p.machineType, i) && !p.prodDetectEnabled) {
         Warn(118);
         // Through the selector's slot, so that the edited step follows.
         stepCombo->setCurrentIndex(1);
         return;
     }
-    if (gEditorSource == 0 && gSyncNoteOnce && p.syncMoldParams) {
-        if ((p.machineType == 0 || p.machineType == 3) && i == 1 && p.stepEnabled[0]) {
-            gSyncNoteOnce = 0;
-            Warn(119);
-        } else if (twoSided && (i == 2 || i == 3)) {
-            gSyncNoteOnce = 0;
-            Warn(371);
-        }
+    // Once a run: the step chosen is a copy of another one under synced
+    // mould parameters.
+    if (gEditorSource == 0 && gSyncNoteOnce && p.syncMoldParams &&
+        SyncSourceStep(p.machineType, i, p.stepEnabled[0] != 0) >= 0) {
+        gSyncNoteOnce = 0;
+        Warn(TwoMoulds(p.machineType) ? 371 : 119);
     }
     CammerWidget* view = ShownView();
     if (!view)
@@ -604,8 +591,8 @@ void DrawROIWidget::SlotReCheck()
     mw.ResetRun();
 
     const int step = std::clamp(mw.currentStep, 0, kDetectSteps - 1);
-    const int k = p.machineType == 1 || p.machineType == 2 ? step % 2 : step;
-    const int last = p.machineType == 4 ? gDetectStepCount - 1 : 1;
+    const int k = StepGroup(p.machineType, step);
+    const int last = HoldingStep(p.machineType, gDetectStepCount);
     mw.pendingCameras[k] = 0;
     if (k == last && !p.cutClampOnMoldAlarm)
         mw.SetOutput(0, 1);

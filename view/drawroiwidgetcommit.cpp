@@ -6,6 +6,7 @@
 #include "detectalgorithm.h"
 #include "drawroieditor.h"
 #include "langtext.h"
+#include "machinetype.h"
 #include "roistore.h"
 #include "systemparam.h"
 #include "uilayout.h"
@@ -190,11 +191,7 @@ QString ChangedRecord(const RoiStore& old, const RoiStore& now, int s, int r, bo
 bool SyncedSteps()
 {
     const SystemParam& p = *gSystemParam;
-    if (!p.syncMoldParams)
-        return false;
-    if (p.machineType == 0 || p.machineType == 3)
-        return p.stepEnabled[0] != 0;
-    return p.machineType == 1 || p.machineType == 2;
+    return p.syncMoldParams && SyncCopiesSteps(p.machineType, p.stepEnabled[0] != 0);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "editorfixture.h"
 
+#include "machinetype.h"
+
 #include <QDir>
 
 namespace {
@@ -40,7 +42,7 @@ TEST_F(EditorTest, AreaSettingOpensOnTheStartStepOfTheMachineType)
         param.syncMoldParams = c.sync;
         param.moldSide = c.moldSide;
         param.detectNum = 5;
-        gDetectStepCount = c.machineType == 4 ? 5 : (c.machineType == 1 || c.machineType == 2 ? 4 : 2);
+        gDetectStepCount = StepCount(c.machineType, param.detectNum);
         MakeEditor();
         host2.displayState = 3;
         host2.currentStep = c.currentStep;
@@ -320,6 +322,60 @@ TEST_F(EditorTest, SharedParametersNoteIsShownOnceARun)
     EXPECT_EQ(answer.shown, QStringList{English(119)});
 }
 
+// The selector names the steps of the machine type as the views do; a
+// product step that is off is refused; the note about shared parameters
+// comes with the first step that is a copy of another.
+TEST_F(EditorTest, StepSelectorFollowsTheMachineTypesSteps)
+{
+    struct Visit {
+        int step;
+        int shownRow;  // the message it brings, 0 for none
+    };
+    const struct {
+        const char* name;
+        int machineType;
+        int productOn;  // stepEnabled[0]
+        int prodDetect;
+        std::vector<int> nameRows;
+        std::vector<Visit> visits;
+    } cases[] = {
+        {"standard", 0, 1, 1, {263, 264}, {{1, 119}, {0, 0}, {1, 0}}},
+        {"standard, product step off", 0, 0, 1, {263, 264}, {{0, 0}, {1, 0}}},
+        {"two-colour", 1, 1, 1, {372, 373, 374, 375}, {{1, 0}, {3, 371}, {2, 0}}},
+        {"turntable, product detection off", 2, 1, 0, {372, 373, 374, 375}, {{1, 0}, {2, 118}}},
+        {"multi-detection", 4, 1, 1, {477, 478, 479}, {{1, 0}, {2, 0}}},
+    };
+    Make(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        param.machineType = c.machineType;
+        param.detectNum = 3;
+        gDetectStepCount = StepCount(c.machineType, param.detectNum);
+        param.stepEnabled[0] = c.productOn;
+        param.prodDetectEnabled = c.prodDetect;
+        param.syncMoldParams = 1;
+        param.moldSide = 0;
+        gSyncNoteOnce = 1;
+        MakeEditor();
+        host2.displayState = 3;
+        host2.currentStep = 0;
+        editor->OpenEditor(false);
+        QStringList names;
+        for (int row : c.nameRows)
+            names << English(row);
+        EXPECT_EQ(ComboItemTexts(editor->stepCombo), names);
+        for (int s = 0; s < int(c.nameRows.size()); ++s)
+            EXPECT_EQ(CammerWidget::StepName(s), names[s]);
+        for (const Visit& v : c.visits) {
+            SCOPED_TRACE(v.step);
+            answer.shown.clear();
+            editor->stepCombo->setCurrentIndex(v.step);
+            EXPECT_EQ(answer.shown, v.shownRow ? QStringList{English(v.shownRow)} : QStringList());
+            EXPECT_EQ(host2.editStep, v.shownRow == 118 ? 1 : v.step);
+        }
+    }
+}
+
 TEST_F(EditorTest, AllCamerasMeansTheGridOnTheLivePageAndTheLastCameraElsewhere)
 {
     Make(3);
@@ -446,7 +502,7 @@ TEST_F(EditorTest, ReCheckReleasesTheInterlockOfTheStepThatRan)
     for (const OutputCase& c : cases) {
         SCOPED_TRACE(c.name);
         param.machineType = c.machineType;
-        gDetectStepCount = c.machineType == 4 ? 3 : (c.machineType == 2 ? 4 : 2);
+        gDetectStepCount = StepCount(c.machineType, 3);
         param.stepEnabled[0] = param.stepEnabled[1] = param.stepEnabled[2] = param.stepEnabled[3] = 1;
         param.cutClampOnMoldAlarm = c.flag == 1;
         param.ejectorPulseOnNg = c.flag == 2;

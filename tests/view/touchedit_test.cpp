@@ -711,6 +711,38 @@ TEST_F(TouchEdit, EditMasksReachOnlyStepsThatAreNotMirrored)
     EXPECT_EQ(view->editMasks[1][0].at<uchar>(0, 0), 9);  // a copy, not the same pixels
 }
 
+TEST_F(TouchEdit, EditMasksOfStepsThatSharedParametersCopyStayOutByMachineType)
+{
+    const struct {
+        const char* name;
+        int machineType;
+        int productOn;
+        int sync;
+        std::vector<bool> reached;  // steps 0..3
+    } cases[] = {
+        {"standard", 0, 1, 1, {true, false, true, false}},
+        {"standard, product step off", 0, 0, 1, {true, true, true, true}},
+        {"two-colour", 1, 1, 1, {true, true, false, false}},
+        {"two-colour, product step off", 1, 0, 1, {true, true, false, false}},
+        {"turntable, parameters not shared", 2, 1, 0, {true, true, true, true}},
+        {"multi-detection", 4, 1, 1, {true, true, true, true}},
+    };
+    gDetectStepCount = 4;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        param.machineType = c.machineType;
+        param.stepEnabled[0] = c.productOn;
+        param.syncMoldParams = c.sync;
+        for (int s = 0; s < 4; ++s) {
+            view->editMasks[s][0] = cv::Mat(2, 2, CV_8UC1, cv::Scalar(s + 1));
+            view->activeMasks[s][0] = cv::Mat();
+        }
+        view->CopyEditMasksToActive();
+        for (int s = 0; s < 4; ++s)
+            EXPECT_EQ(!view->activeMasks[s][0].empty(), c.reached[s]) << "step " << s;
+    }
+}
+
 TEST_F(TouchEdit, DrawnRoisArePaintedOnTheTemplate)
 {
     FillFrame(view, 0);
