@@ -9,6 +9,7 @@
 #include "iowidget.h"
 #include "langtext.h"
 #include "systemparam.h"
+#include "tablerows.h"
 #include "uilayout.h"
 #include "warnbox.h"
 #include "wizardparawidget.h"
@@ -21,8 +22,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 
 #include <cstring>
@@ -460,21 +459,10 @@ class NameScreenOfTheMainWindowTest : public MainWindowTest {};
 
 TEST_F(NameScreenOfTheMainWindowTest, IsMadeHiddenWithTheStoredNamesSelected)
 {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "param");
-        db.setDatabaseName(work.filePath("PARAM.db"));
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        q.prepare("DELETE FROM sysparam WHERE name = ?");
-        q.addBindValue("system10");
-        ASSERT_TRUE(q.exec());
-        q.prepare("INSERT INTO sysparam (name, value) VALUES (?, ?)");
-        q.addBindValue("system10");
-        q.addBindValue("3 1 4 1 5 9 2 6 5 3 5 8 9 7 9 3 0 0 0 0");
-        ASSERT_TRUE(q.exec());
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("param");
+    const QString param = work.filePath("PARAM.db");
+    ASSERT_TRUE(ExecOnFile(param, "DELETE FROM sysparam WHERE name = ?", {"system10"}));
+    ASSERT_TRUE(ExecOnFile(param, "INSERT INTO sysparam (name, value) VALUES (?, ?)",
+                           {"system10", "3 1 4 1 5 9 2 6 5 3 5 8 9 7 9 3 0 0 0 0"}));
     Build();
     CustomIONameWidget* names = window->customIoNameWidget;
     EXPECT_FALSE(names->isVisible());

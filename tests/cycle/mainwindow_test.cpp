@@ -14,6 +14,7 @@
 #include "resstatistics.h"
 #include "statisticswidget.h"
 #include "systemparam.h"
+#include "tablerows.h"
 #include "temperaturechartwidget.h"
 #include "uilayout.h"
 #include "visionlib.h"
@@ -27,12 +28,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QApplication>
 #include <QLineEdit>
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -148,20 +150,9 @@ TEST_F(MainWindowTest, DemoModeShowsBothViewsSideBySideInEitherLayout)
 TEST_F(MainWindowTest, ChangedCameraCountAsksAndYesClearsTheSerialsAndRestarts)
 {
     // Three serials stored, two cameras found.
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "sn");
-        db.setDatabaseName(work.filePath("SN.db"));
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        for (int k = 0; k < 3; ++k) {
-            q.prepare("UPDATE sysparam SET value = ? WHERE name = ?");
-            q.addBindValue(QString("STOREDSERIAL%1").arg(k));
-            q.addBindValue(QString("serialNB%1").arg(k));
-            ASSERT_TRUE(q.exec());
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("sn");
+    for (int k = 0; k < 3; ++k)
+        ASSERT_TRUE(ExecOnFile(work.filePath("SN.db"), "UPDATE sysparam SET value = ? WHERE name = ?",
+                               {QString("STOREDSERIAL%1").arg(k), QString("serialNB%1").arg(k)}));
     AddCamera(true, "STOREDSERIAL0");
     AddCamera(true, "STOREDSERIAL1");
     answerer.answers = {QDialog::Accepted};
@@ -268,17 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MainWindowTest, AReadableParameterFileWithoutRoisStartsWithoutARestore)
 {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "param");
-        db.setDatabaseName(work.filePath("PARAM.db"));
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        for (int c = 0; c < 8; ++c)
-            ASSERT_TRUE(q.exec(QString("DELETE FROM cammer%1").arg(c)));
-        q = QSqlQuery();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("param");
+    for (int c = 0; c < 8; ++c)
+        ASSERT_TRUE(ExecOnFile(work.filePath("PARAM.db"), QString("DELETE FROM cammer%1").arg(c)));
     Build();
     EXPECT_FALSE(answerer.texts.contains(gLangText[160][1]));
     EXPECT_TRUE(MachineCommands().isEmpty()) << MachineCommands().join('\n').toStdString();
@@ -388,16 +370,12 @@ TEST_F(MainWindowTest, ARecordAfterFlushReopensTheFileAndCarriesTheAccessLevel)
     window->FLushAll();
     window->accessLevel = 1;
     window->InsertRecord("after flush");
-    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "check");
-    db.setDatabaseName(work.filePath("RECORD.db"));
-    ASSERT_TRUE(db.open());
-    QSqlQuery q(db);
-    ASSERT_TRUE(q.exec("SELECT recordtime, recordpassword FROM RECORD WHERE remarks = 'after flush'"));
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toString(), "10.00.00");
-    EXPECT_EQ(q.value(1).toString(), LangText(155));
-    q = QSqlQuery();
-    db.close();
+    const std::vector<QSqlRecord> rows = TableRows(work.filePath("RECORD.db"), "RECORD");
+    const auto row = std::find_if(rows.begin(), rows.end(),
+                                  [](const QSqlRecord& r) { return r.value("remarks").toString() == "after flush"; });
+    ASSERT_NE(row, rows.end());
+    EXPECT_EQ(row->value("recordtime").toString(), "10.00.00");
+    EXPECT_EQ(row->value("recordpassword").toString(), LangText(155));
 }
 
 // ---- counters -----------------------------------------------------------

@@ -23,11 +23,10 @@
 #include "resultimages.h"
 #include "roistore.h"
 #include "systemparam.h"
+#include "tablerows.h"
 #include "uilayout.h"
 #include "wizardparawidget.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 
 #include <cstring>
@@ -64,32 +63,12 @@ protected:
     QString Stored(const QString& key) const { return StoredIn(work.filePath("PARAM.db"), key); }
     static QString StoredIn(const QString& file, const QString& key)
     {
-        QString value;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "storedReader");
-            db.setDatabaseName(file);
-            if (db.open()) {
-                QSqlQuery query(db);
-                query.prepare("select value from sysparam where name = ?");
-                query.addBindValue(key);
-                if (query.exec() && query.next())
-                    value = query.value(0).toString();
-            }
-        }
-        QSqlDatabase::removeDatabase("storedReader");
-        return value;
+        return NamedRow(file, "sysparam", key).value("value").toString();
     }
     // Runs one statement on PARAM.db through a connection of its own.
     void ExecOnParamDb(const QString& statement) const
     {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "paramWriter");
-            db.setDatabaseName(work.filePath("PARAM.db"));
-            ASSERT_TRUE(db.open());
-            QSqlQuery query(db);
-            ASSERT_TRUE(query.exec(statement)) << statement.toStdString();
-        }
-        QSqlDatabase::removeDatabase("paramWriter");
+        ASSERT_TRUE(ExecOnFile(work.filePath("PARAM.db"), statement)) << statement.toStdString();
     }
     static std::vector<std::string> Calls(const std::string& name)
     {

@@ -17,12 +17,11 @@
 #include "uilayout.h"
 #include "mojuwizard.h"
 #include "systemparam.h"
+#include "tablerows.h"
 #include "wizardparawidget.h"
 
 #include <QHeaderView>
 #include <QListWidget>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QSqlTableModel>
 #include <QTableView>
 #include <QTest>
@@ -67,21 +66,10 @@ protected:
     // A day file of the record folder with these (time, remark) rows.
     void WriteDay(const QString& day, const QList<QPair<QString, QString>>& rows)
     {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "dayWriter");
-            db.setDatabaseName(work.filePath("RECORD/" + day + ".db"));
-            ASSERT_TRUE(db.open());
-            QSqlQuery query(db);
-            ASSERT_TRUE(query.exec("CREATE TABLE RECORD (recordtime TEXT, recordpassword TEXT, remarks TEXT)"));
-            for (const auto& [time, remark] : rows) {
-                query.prepare("INSERT INTO RECORD VALUES (?, ?, ?)");
-                query.addBindValue(time);
-                query.addBindValue("Unlogged");
-                query.addBindValue(remark);
-                ASSERT_TRUE(query.exec());
-            }
-        }
-        QSqlDatabase::removeDatabase("dayWriter");
+        const QString file = work.filePath("RECORD/" + day + ".db");
+        ASSERT_TRUE(ExecOnFile(file, "CREATE TABLE RECORD (recordtime TEXT, recordpassword TEXT, remarks TEXT)"));
+        for (const auto& [time, remark] : rows)
+            ASSERT_TRUE(ExecOnFile(file, "INSERT INTO RECORD VALUES (?, ?, ?)", {time, "Unlogged", remark}));
     }
 };
 

@@ -14,6 +14,7 @@
 #include "mainwindowbase.h"
 #include "recordremarks.h"
 #include "systemparam.h"
+#include "tablerows.h"
 #include "uilayout.h"
 #include "widgetchangecamera.h"
 #include "wizardparawidget.h"
@@ -21,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -77,37 +77,19 @@ protected:
 
     void WriteRows(const QStringList& rows)
     {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "snWrite");
-            db.setDatabaseName(work.filePath("SN.db"));
-            ASSERT_TRUE(db.open());
-            QSqlQuery q(db);
-            for (int slot = 0; slot < 8; ++slot) {
-                q.prepare("update sysparam set value = ? where name = ?");
-                q.addBindValue(slot < rows.size() ? rows[slot] : QString("0"));
-                q.addBindValue(QString("serialNB%1").arg(slot));
-                ASSERT_TRUE(q.exec());
-            }
-        }
-        QSqlDatabase::removeDatabase("snWrite");
+        for (int slot = 0; slot < 8; ++slot)
+            ASSERT_TRUE(ExecOnFile(work.filePath("SN.db"), "update sysparam set value = ? where name = ?",
+                                   {slot < rows.size() ? rows[slot] : QString("0"), QString("serialNB%1").arg(slot)}));
     }
 
     // serialNB0 .. serialNB7 as stored in the file.
     QStringList Rows() const
     {
         QStringList rows;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "snRead");
-            db.setDatabaseName(work.filePath("SN.db"));
-            db.open();
-            QSqlQuery q(db);
-            for (int slot = 0; slot < 8; ++slot) {
-                q.prepare("select value from sysparam where name = ?");
-                q.addBindValue(QString("serialNB%1").arg(slot));
-                rows << (q.exec() && q.next() ? q.value(0).toString() : QString("<missing>"));
-            }
+        for (int slot = 0; slot < 8; ++slot) {
+            const QSqlRecord row = NamedRow(work.filePath("SN.db"), "sysparam", QString("serialNB%1").arg(slot));
+            rows << (row.isEmpty() ? QString("<missing>") : row.value("value").toString());
         }
-        QSqlDatabase::removeDatabase("snRead");
         return rows;
     }
 

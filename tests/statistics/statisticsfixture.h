@@ -6,6 +6,7 @@
 #include "recordingcommandrunner.h"
 #include "resstatistics.h"
 #include "systemparam.h"
+#include "tablerows.h"
 #include "tempworkdir.h"
 #include "warnbox.h"
 #include "widgetapp.h"
@@ -14,8 +15,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 
@@ -73,35 +72,14 @@ protected:
     // value1 and value2 of a row of a statistics file; empty when missing.
     static QStringList Row(const QString& file, const QString& name)
     {
-        QStringList values;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "check");
-            db.setDatabaseName(file);
-            if (db.open()) {
-                QSqlQuery q(db);
-                q.prepare("SELECT value1, value2 FROM resstatistics WHERE name = ?");
-                q.addBindValue(name);
-                if (q.exec() && q.next())
-                    values << q.value(0).toString() << q.value(1).toString();
-            }
-        }
-        QSqlDatabase::removeDatabase("check");
-        return values;
+        const QSqlRecord row = NamedRow(file, "resstatistics", name);
+        if (row.isEmpty())
+            return {};
+        return {row.value("value1").toString(), row.value("value2").toString()};
     }
     static void SetRow(const QString& file, const QString& name, const QString& ok, const QString& ng)
     {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "check");
-            db.setDatabaseName(file);
-            ASSERT_TRUE(db.open());
-            QSqlQuery q(db);
-            q.prepare("UPDATE resstatistics SET value1 = ?, value2 = ? WHERE name = ?");
-            q.addBindValue(ok);
-            q.addBindValue(ng);
-            q.addBindValue(name);
-            ASSERT_TRUE(q.exec());
-        }
-        QSqlDatabase::removeDatabase("check");
+        ASSERT_TRUE(ExecOnFile(file, "UPDATE resstatistics SET value1 = ?, value2 = ? WHERE name = ?", {ok, ng, name}));
     }
     // 24 counts as the file holds them, with `count` at the given hours.
     static QString Hours(std::initializer_list<int> hours, int count = 1)
