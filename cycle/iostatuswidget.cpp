@@ -46,8 +46,11 @@ struct Sizes {
 
 Sizes BarSizes()
 {
+    // Small: the names at 12 pixels in a line of their own under pictures
+    // 32 high (at 10 pixels under the 40-pixel pictures they were hard to
+    // read).
     if (Small())
-        return {50, 30, 40, 5, 20, 5, 12, 10, 40, 40, 20, 16, 16, 60};
+        return {50, 30, 32, 5, 20, 16, 15, 12, 40, 40, 20, 16, 16, 60};
     auto px = [](int length) { return std::max(1, WidthScaled(length)); };
     // The names stay readable: 12 pixels at least.
     return {StatusBarHeight(), px(80), px(80), px(5), px(20), px(5), px(18), std::max(12, px(16)),

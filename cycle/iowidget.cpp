@@ -30,6 +30,8 @@ constexpr int kControlHeight = 40;
 constexpr int kSmallestFont = 11;
 // Room of a combo's drop-down arrow and its text margins.
 constexpr int kComboArrow = 32;
+// Room of the frame above and below a combo's text.
+constexpr int kComboFrame = 4;
 
 bool ValidRow(int row) { return row >= 0 && row < kIoPlanRows; }
 
@@ -63,10 +65,14 @@ QFont FontFittingAll(const QStringList& texts, int pixelSize, int width)
     return FittedFont(KitFont(kFont, pixelSize), texts, width, kSmallestFont);
 }
 
-// A combo's text sits left of its drop-down arrow.
+// A combo's text sits left of its drop-down arrow, its line within the
+// field inside the combo's frame.
 void FitComboFont(QComboBox* combo, int pixelSize)
 {
-    combo->setFont(FontFittingAll(ComboItemTexts(combo), pixelSize, combo->width() - kComboArrow));
+    const QFont tall = FittedFont(KitFont(kFont, pixelSize), kSmallestFont, [combo](const QFont& f) {
+        return QFontMetrics(f).height() <= combo->height() - kComboFrame;
+    });
+    combo->setFont(FontFittingAll(ComboItemTexts(combo), tall.pixelSize(), combo->width() - kComboArrow));
 }
 
 }  // namespace
@@ -235,8 +241,12 @@ void IOCheckComBO::SlotChangeCutMode(int mode)
 
 IOWidget::IOWidget(QWidget* parent) : QWidget(parent)
 {
-    scaleX = std::min(1.0, ScreenWidth() / 1920.0);
-    scaleY = std::min(1.0, ScreenHeight() / 1080.0);
+    // The 1800 x 950 design covers the settings screen it lies over (which
+    // is as large on a 1920 x 1080 screen), shrunk to that screen's size
+    // on a smaller panel: the settings controls never show beside it.
+    const QSize room = parent ? parent->size() : QSize(ScreenWidth() * 1800 / 1920, ScreenHeight() * 950 / 1080);
+    scaleX = std::min(1.0, room.width() / 1800.0);
+    scaleY = std::min(1.0, room.height() / 950.0);
     boxIndicator = std::max(24, ScaledX(32));
     resize(ScaledX(1800), ScaledY(950));
     CentreInParent();

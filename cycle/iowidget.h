@@ -117,7 +117,7 @@ public:
     ColorButton* confirmButton;
 
     // The layout's lengths on this screen: across and down in proportion to
-    // a 1920 x 1080 screen, fonts with the width.
+    // the 1800 x 950 settings screen it covers, fonts with the width.
     int ScaledX(int length) const;
     int ScaledY(int length) const;
     int ScaledFont(int pixelSize) const;

@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPixmap>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -27,18 +26,20 @@ SettingsLayout::SettingsLayout()
         navigationY = frameHeight - 45;
         contentBottom = navigationY - 5;
         scale = 1.0;
+        xScale = std::clamp((ScreenWidth() - 24) / 700.0, 1.0, 1000.0 / 700.0);
     } else {
         frameWidth = 1800;
         frameHeight = 950;
         navigationY = 845;
         contentBottom = 840;
         scale = std::min({1.0, ScreenWidth() / 1800.0, ScreenHeight() / 950.0});
+        xScale = scale;
     }
 }
 
 QRect SettingsLayout::Frame() const
 {
-    const int w = Px(frameWidth);
+    const int w = X(frameWidth);
     const int h = Px(frameHeight);
     return QRect(ScreenWidth() / 2 - w / 2, ScreenHeight() / 2 - h / 2, w, h);
 }
@@ -48,11 +49,16 @@ int SettingsLayout::Px(int designLength) const
     return qRound(designLength * scale);
 }
 
+int SettingsLayout::X(int designLength) const
+{
+    return qRound(designLength * xScale);
+}
+
 QRect SettingsLayout::Place(int x, int y, int w, int h) const
 {
     // Edges rounded, not sizes: rectangles that touch in the design touch
     // on the screen, never overlap by a rounding.
-    return QRect(Px(x), Px(y), Px(x + w) - Px(x), Px(y + h) - Px(y));
+    return QRect(X(x), Px(y), X(x + w) - X(x), Px(y + h) - Px(y));
 }
 
 QFont SettingsLayout::Font(int designPx) const
@@ -125,7 +131,7 @@ QFont CaptionFont(const QFont& base, const QString& text, const QSize& box, int 
     const int oneLine =
         largest([&](const QFont& f) { return QFontMetrics(f).horizontalAdvance(text) <= box.width(); });
     const int twoLines = largest([&](const QFont& f) {
-        return 2 * QFontMetrics(f).height() <= box.height() + 4 && !TwoLines(f, text, box.width()).isEmpty();
+        return 2 * QFontMetrics(f).height() <= box.height() && !TwoLines(f, text, box.width()).isEmpty();
     });
     // One line while the text stays near its size; else the larger of the
     // two, one line when they are equal.
@@ -152,13 +158,10 @@ CaptionButton::CaptionButton(const QString& text, QWidget* parent, const Setting
     minPx = layout.small ? 10 : std::max(10, layout.Px(16));
 }
 
-void CaptionButton::paintEvent(QPaintEvent*)
+std::pair<QString, QFont> CaptionButton::FittedCaption() const
 {
-    QPainter painter(this);
-    if (const QPixmap* picture = gPixmap[isDown() ? 3 : 2])
-        painter.drawPixmap(rect(), *picture);
-    painter.setPen(Qt::white);
-    const QSize room(width() - 6, height() - 4);
+    // Two pixels clear of each side; the lines may take the whole height.
+    const QSize room(width() - 6, height());
     QString caption = text();
     QFont font = base;
     if (caption.contains(QLatin1Char('\n'))) {
@@ -166,7 +169,7 @@ void CaptionButton::paintEvent(QPaintEvent*)
         QStringList lines = caption.split(QLatin1Char('\n'));
         for (QString& line : lines)
             line = line.trimmed();
-        font = FittedFont(base, lines, QSize(room.width(), room.height() + 4), minPx);
+        font = FittedFont(base, lines, room, minPx);
         caption = lines.join(QLatin1Char('\n'));
     } else {
         bool wrap = false;
@@ -174,17 +177,28 @@ void CaptionButton::paintEvent(QPaintEvent*)
         if (wrap)
             caption = TwoLines(font, caption, room.width());
     }
-    painter.setFont(font);
-    painter.drawText(rect(), Qt::AlignCenter, caption);
+    return {caption, font};
+}
+
+QString CaptionButton::CaptionPaintText() const
+{
+    return FittedCaption().first;
+}
+
+QFont CaptionButton::CaptionPaintFont() const
+{
+    return FittedCaption().second;
 }
 
 void FitEditBox(EditBox* box, const QRect& rect, const SettingsLayout& layout)
 {
     const bool small = layout.small;
     const int h = rect.height();
-    const int buttonW = small ? 40 : layout.Px(115);
-    const int fieldW = small ? 60 : layout.Px(150);
-    const int gap = small ? 5 : layout.Px(10);
+    // Small: the step buttons and the field take less of the stretched
+    // width than the rest, which goes to the caption.
+    const int buttonW = small ? layout.X(35) : layout.Px(115);
+    const int fieldW = small ? layout.X(56) : layout.Px(150);
+    const int gap = small ? layout.X(5) : layout.Px(10);
     const int labelW = std::max(20, rect.width() - 4 * buttonW - fieldW - 5 * gap);
 
     if (auto* row = qobject_cast<QHBoxLayout*>(box->layout())) {

@@ -8,6 +8,8 @@
 #include <QSize>
 #include <QString>
 
+#include <utility>
+
 class CheckBox;
 class EditBox;
 class QColor;
@@ -18,16 +20,20 @@ class QPainter;
 // frame, and Place() turns them into pixels:
 // - the large design shrinks in proportion on a screen too small to hold it
 //   (1280 x 800 gets 71 %);
-// - the small frame keeps its width and grows in height as far as the
-//   screen allows (720 on a 768-pixel screen), so that the long pages keep
-//   their 35-pixel rows above the navigation row, which stays at the bottom.
+// - the small frame grows in height as far as the screen allows (720 on a
+//   768-pixel screen), so that the long pages keep their 35-pixel rows
+//   above the navigation row, which stays at the bottom, and it stretches
+//   across a screen wider than itself (1000 pixels on a 1024-pixel one):
+//   wider buttons for a gloved finger and room for the long captions.
 class SettingsLayout {
 public:
     // Chosen from gShowW and gShowH: small up to 1024 pixels wide.
     SettingsLayout();
 
     bool small = true;
+    // Pixels per design pixel: across (xScale) and down (scale).
     double scale = 1.0;
+    double xScale = 1.0;
     // In design units.
     int frameWidth = 700;
     int frameHeight = 500;
@@ -37,7 +43,11 @@ public:
 
     // The frame on the screen, pixels.
     QRect Frame() const;
+    // A design length down the frame (and a font size), or across it.
     int Px(int designLength) const;
+    int X(int designLength) const;
+    // A pixel x back in design units.
+    int DesignX(int pixels) const { return qRound(pixels / xScale); }
     QRect Place(int x, int y, int w, int h) const;
     QRect Place(const QRect& design) const { return Place(design.x(), design.y(), design.width(), design.height()); }
     // "wqy-microhei" at a design pixel size.
@@ -65,10 +75,14 @@ class CaptionButton : public ColorButton {
 public:
     CaptionButton(const QString& text, QWidget* parent, const SettingsLayout& layout);
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    // What the kit's button paints: the caption as it fits, in its font.
+    QString CaptionPaintText() const override;
+    QFont CaptionPaintFont() const override;
 
 private:
+    // The caption's lines and font for the button's present size.
+    std::pair<QString, QFont> FittedCaption() const;
+
     QFont base;
     int minPx;
 };

@@ -8,6 +8,7 @@
 #include "iowidget.h"
 #include "customionamewidget.h"
 #include "editbox.h"
+#include "fontnames.h"
 #include "langtext.h"
 #include "machinetype.h"
 #include "modifytimewidget.h"
@@ -20,6 +21,8 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QSqlTableModel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QTimer>
 
@@ -38,6 +41,20 @@ QString RedetectCaption(int steps)
 void SetComboIndex(ComboBox* combo, int value)
 {
     combo->setCurrentIndex(value >= 0 && value < combo->count() ? value : -1);
+}
+
+// Any entry may become the one shown: the frame font, smaller where the
+// longest entry would not fit beside the arrow.
+void FitComboItems(ComboBox* combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    const int room =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+    combo->setFont(FittedFont(combo->font(), items, room, 12));
 }
 
 QStringList Rows(std::initializer_list<int> rows)
@@ -147,6 +164,7 @@ ComboBox* WizardParaWidget::AddCombo(int page, const QStringList& items, const Q
     combo->setFont(font());
     SetComboItemHeight(combo, layout.Px(layout.small ? 30 : 50));
     combo->setGeometry(At(smallRect, largeRect));
+    FitComboItems(combo);
     pageControls[page].push_back(combo);
     return combo;
 }
@@ -318,7 +336,9 @@ void WizardParaWidget::BuildIoPage()
                             : multiDetection ? 42
                                              : 50;
     auto leftCombo = [&](int index, const QStringList& items) {
-        const QRect place(layout.small ? 215 : 765, ComboRowY(index), 130, comboHeight);
+        // Large: 170 wide (130 cut the longer Japanese entries), ending
+        // where the design's combos end.
+        const QRect place(layout.small ? 215 : 725, ComboRowY(index), layout.small ? 130 : 170, comboHeight);
         return AddCombo(3, items, place, place);
     };
     input4Combo = leftCombo(0, Rows({455, 404, 405, 406}));
@@ -354,20 +374,23 @@ void WizardParaWidget::BuildIoPage()
     const int pitch = layout.RowPitch(60, 15, 35);
     for (int i = 0; i < 11; ++i) {
         *flags[i].box = AddFlag(3, LangText(flags[i].row), {380, 60 + pitch * i, 320, std::min(30, pitch)},
-                                {930, 60 + 60 * i, i < 4 ? 690 : 870, 50});
+                                {930, 60 + 60 * i, i < 4 ? 630 : 870, 50});
         flagControls.push_back({*flags[i].box, flags[i].field});
     }
 
     auto rightRow = [&](int k) { return QRect(380, 60 + pitch * (11 + k), 160, std::min(30, pitch)); };
+    // Large: 220 wide from 1570 (160 from 1630 cut the longer Japanese
+    // machine types), the first four boxes ending before them.
+    auto largeRight = [](int k) { return QRect(1570, 60 + 60 * k, 220, 50); };
     comPortCombo = AddCombo(3,
                             {QStringLiteral("  COM1"), QStringLiteral("  COM2"), QStringLiteral("  COM3"),
                              QStringLiteral("  COM4"), QStringLiteral("  COM5"), QStringLiteral("  COM6"),
                              QStringLiteral("  COM7"), QStringLiteral("  COM8")},
-                            rightRow(0), {1630, 60, 160, 50});
-    machineTypeCombo = AddCombo(3, Rows({384, 385, 386, 399, 472}), rightRow(1), {1630, 120, 160, 50});
-    moldSideCombo = AddCombo(3, Rows({376, 377, 383}), rightRow(2), {1630, 180, 160, 50});
-    customIoButton = AddButton(3, LangText(473), rightRow(2), {1630, 180, 160, 50});
-    ioNameButton = AddButton(3, LangText(498), rightRow(3), {1630, 240, 160, 50});
+                            rightRow(0), largeRight(0));
+    machineTypeCombo = AddCombo(3, Rows({384, 385, 386, 399, 472}), rightRow(1), largeRight(1));
+    moldSideCombo = AddCombo(3, Rows({376, 377, 383}), rightRow(2), largeRight(2));
+    customIoButton = AddButton(3, LangText(473), rightRow(2), largeRight(2));
+    ioNameButton = AddButton(3, LangText(498), rightRow(3), largeRight(3));
     connect(machineTypeCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(SlotChangeSysFun(int)));
     connect(customIoButton, SIGNAL(clicked()), this, SLOT(SlotShowIOWidget()));
     connect(ioNameButton, SIGNAL(clicked()), this, SLOT(SlotShowCustomIONameWidget()));

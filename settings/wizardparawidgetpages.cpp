@@ -270,7 +270,7 @@ int WizardParaWidget::PaintHeading(QPainter& painter, const QRect& textRect, con
                                    int largePx)
 {
     const int end = DrawFitted(painter, layout.Place(textRect), text, layout.Font(layout.small ? smallPx : largePx), kCyan);
-    return qRound(end / layout.scale);
+    return layout.DesignX(end);
 }
 
 void WizardParaWidget::PaintSystemPage(QPainter& painter)
@@ -314,7 +314,7 @@ void WizardParaWidget::PaintCameraHeader(QPainter& painter)
     // before the row's buttons.
     const int rowEnd = small ? 350 : 410;
     const QFont unitFont = layout.Font(small ? 12 : 25);
-    const int unitWidth = qRound(QFontMetrics(unitFont).horizontalAdvance(unit) / layout.scale);
+    const int unitWidth = layout.DesignX(QFontMetrics(unitFont).horizontalAdvance(unit));
     const int headerWidth = small ? 200 : std::min(300, rowEnd - 30 - unitWidth - 10);
     const QRect headerRect = small ? QRect(30, 35, headerWidth, 30) : QRect(30, 60, headerWidth, 50);
     const int headingEnd = PaintHeading(painter, headerRect, header, 18, 30);
@@ -333,7 +333,7 @@ void WizardParaWidget::PaintIoCaptions(QPainter& painter)
             return;
         // Left of the combo, on its row; as wide as the room up to it.
         const QRect comboRect = combo->geometry();
-        const QRect rect(layout.Px(30), comboRect.y(), comboRect.x() - layout.Px(30) - layout.Px(small ? 5 : 20),
+        const QRect rect(layout.X(30), comboRect.y(), comboRect.x() - layout.X(30) - layout.X(small ? 5 : 20),
                          comboRect.height());
         DrawFitted(painter, rect, text, font, Qt::yellow);
     };
@@ -423,7 +423,7 @@ void WizardParaWidget::paintEvent(QPaintEvent*)
 
     painter.setPen(Qt::yellow);
     painter.setFont(layout.Font(small ? 20 : 32));
-    const int versionX = width() - layout.Px(small ? 170 : 235);
+    const int versionX = width() - layout.X(small ? 170 : 235);
     painter.drawText(QRect(versionX, 0, width() - versionX, titleBar.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("%1%2").arg(QStringLiteral("V"), QStringLiteral("17.0.2.15")));
 }

@@ -76,5 +76,5 @@ void WizardParaWidget::UpdateRecord(QListWidgetItem*)
     // Small layout: the user column is wide enough for "Unlogged".
     const int widths[2][3] = {{70, 80, 390}, {120, 125, 1330}};
     for (int column = 0; column < 3; ++column)
-        recordTable->setColumnWidth(column, layout.Px(widths[layout.small ? 0 : 1][column]));
+        recordTable->setColumnWidth(column, layout.X(widths[layout.small ? 0 : 1][column]));
 }

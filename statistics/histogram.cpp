@@ -138,7 +138,10 @@ void Histogram::paintEvent(QPaintEvent*)
         const QColor& colour;
     } entries[] = {{LangText(589), kOkBarColour}, {LangText(590), kNgBarColour}};
     for (const auto& entry : entries) {
-        const int textWidth = metrics.horizontalAdvance(entry.text);
+        // The box takes the text's ink too, which may reach a little past
+        // its advance: a box of the advance alone clips the last letter.
+        const int textWidth =
+            std::max(metrics.horizontalAdvance(entry.text), metrics.boundingRect(entry.text).width()) + 4;
         painter.drawText(QRect(right - textWidth, 5, textWidth, 30), Qt::AlignCenter, entry.text);
         const int swatchLeft = right - textWidth - 5 - swatch;
         painter.fillRect(swatchLeft, 5, swatch, 30, entry.colour);

@@ -4,26 +4,38 @@
 #include "slider.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QAbstractSlider>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QTextItem>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
+
+QPoint OnPanel(const QWidget* widget, const QPoint& local)
+{
+    const QWidget* window = widget->window();
+    return window->pos() + widget->mapTo(window, local);
+}
 
 namespace {
 
 QRect Global(const QWidget* widget, const QRect& local)
 {
-    return QRect(widget->mapToGlobal(local.topLeft()), local.size());
+    return QRect(OnPanel(widget, local.topLeft()), local.size());
 }
 
 // The part of `widget` its parents leave visible, screen coordinates.
@@ -136,6 +148,7 @@ bool AddControl(const QWidget* widget, std::vector<ScreenPiece>* pieces)
         ScreenPiece piece = ControlPiece(widget);
         piece.text = label->text();
         piece.room = Global(label, label->contentsRect());
+        piece.wrap = label->wordWrap();
         piece.name = Describe(widget, piece.text);
         pieces->push_back(piece);
         return true;
@@ -169,6 +182,15 @@ bool AddControl(const QWidget* widget, std::vector<ScreenPiece>* pieces)
     return false;
 }
 
+// The widgets ControlsOf takes as one control each, their insides with them.
+bool IsControl(const QWidget* widget)
+{
+    return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QComboBox*>(widget)
+           || qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QLabel*>(widget)
+           || qobject_cast<const Slider*>(widget) || qobject_cast<const QAbstractSlider*>(widget)
+           || qobject_cast<const QAbstractScrollArea*>(widget);
+}
+
 void Collect(const QWidget* widget, std::vector<ScreenPiece>* pieces)
 {
     if (AddControl(widget, pieces))
@@ -184,6 +206,110 @@ bool AncestorOrSelf(const QWidget* ancestor, const QWidget* widget)
 {
     return ancestor && widget && (ancestor == widget || ancestor->isAncestorOf(widget));
 }
+
+// A paint engine that draws nothing and keeps every run of text it is
+// given: where its ink lies and the clip it is drawn in, device pixels.
+class TextRecorder : public QPaintEngine {
+public:
+    struct Run {
+        QString text;
+        QFont font;
+        QPointF origin;
+        qreal advance = 0;
+        QTransform transform;
+        QRectF ink;
+        // Empty: drawn without a clip.
+        QRect clip;
+    };
+
+    TextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawRects(const QRect*, int) override {}
+    void drawLines(const QLineF*, int) override {}
+    void drawLines(const QLine*, int) override {}
+    void drawEllipse(const QRectF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPoints(const QPointF*, int) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+    Type type() const override { return QPaintEngine::User; }
+
+    void drawTextItem(const QPointF& origin, const QTextItem& item) override
+    {
+        Run run;
+        run.text = item.text();
+        run.font = item.font();
+        run.origin = origin;
+        run.advance = item.width();
+        run.transform = painter()->combinedTransform();
+        run.ink = run.transform.mapRect(QFontMetricsF(run.font).tightBoundingRect(run.text).translated(origin));
+        if (painter()->hasClipping())
+            run.clip = run.transform.mapRect(painter()->clipBoundingRect()).toAlignedRect();
+        // The next run of the same line: one text with this one.
+        if (!runs.empty()) {
+            Run& last = runs.back();
+            if (last.transform == run.transform && qFuzzyCompare(last.origin.y(), origin.y())
+                && std::abs(last.origin.x() + last.advance - origin.x()) < 0.5 && last.clip == run.clip) {
+                last.text += run.text;
+                last.advance += run.advance;
+                last.ink |= run.ink;
+                return;
+            }
+        }
+        runs.push_back(run);
+    }
+
+    std::vector<Run> runs;
+};
+
+// What a widget paints onto, sized and resolved as the widget.
+class RecordingDevice : public QPaintDevice {
+public:
+    explicit RecordingDevice(const QWidget* widget) : widget_(widget) {}
+    QPaintEngine* paintEngine() const override { return &recorder; }
+    mutable TextRecorder recorder;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return widget_->width();
+        case PdmHeight:
+            return widget_->height();
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        case PdmWidthMM:
+            return widget_->widthMM();
+        case PdmHeightMM:
+            return widget_->heightMM();
+        case PdmNumColors:
+            return widget_->colorCount();
+        case PdmDepth:
+            return widget_->depth();
+        case PdmDpiX:
+            return widget_->logicalDpiX();
+        case PdmDpiY:
+            return widget_->logicalDpiY();
+        case PdmPhysicalDpiX:
+            return widget_->physicalDpiX();
+        case PdmPhysicalDpiY:
+            return widget_->physicalDpiY();
+        }
+        return 0;
+    }
+
+private:
+    const QWidget* widget_;
+};
 
 QString Place(const QRect& r)
 {
@@ -220,6 +346,7 @@ ScreenPiece PaintedText(const QWidget* owner, const QString& text, const QFont& 
     ScreenPiece piece;
     piece.owner = owner;
     piece.control = false;
+    piece.readable = false;
     piece.rect = Global(owner, box);
     piece.drawn = piece.rect;
     piece.text = text;
@@ -227,6 +354,48 @@ ScreenPiece PaintedText(const QWidget* owner, const QString& text, const QFont& 
     piece.within = VisiblePart(owner);
     piece.name = QStringLiteral("text \"%1\" of %2").arg(text, QString::fromLatin1(owner->metaObject()->className()));
     return piece;
+}
+
+std::vector<ScreenPiece> PaintedTextsOf(QWidget* widget)
+{
+    RecordingDevice device(widget);
+    // The widget's own painting only: its children are pieces of their own.
+    widget->render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
+    std::vector<ScreenPiece> pieces;
+    for (const TextRecorder::Run& run : device.recorder.runs) {
+        if (run.text.trimmed().isEmpty())
+            continue;
+        // The font at the size it has on the screen.
+        QFont font = run.font;
+        const qreal scale = std::sqrt(std::abs(run.transform.determinant()));
+        if (!qFuzzyCompare(scale, 1.0))
+            font.setPixelSize(std::max(1, qRound(QFontInfo(run.font).pixelSize() * scale)));
+        ScreenPiece piece = PaintedText(widget, run.text, font, run.ink.toAlignedRect());
+        piece.readable = true;
+        if (!run.clip.isEmpty())
+            piece.within &= Global(widget, run.clip);
+        pieces.push_back(piece);
+    }
+    return pieces;
+}
+
+std::vector<ScreenPiece> OwnTextsBelow(QWidget* root, const std::function<bool(const QWidget*)>& explained)
+{
+    std::vector<ScreenPiece> pieces;
+    if (!root->isVisible() || IsControl(root))
+        return pieces;
+    if (!explained(root)) {
+        const std::vector<ScreenPiece> own = PaintedTextsOf(root);
+        pieces.insert(pieces.end(), own.begin(), own.end());
+    }
+    for (QObject* child : root->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w && !w->isWindow() && w->isVisible()) {
+            const std::vector<ScreenPiece> below = OwnTextsBelow(w, explained);
+            pieces.insert(pieces.end(), below.begin(), below.end());
+        }
+    }
+    return pieces;
 }
 
 ScreenPiece PaintedPicture(const QWidget* owner, const QString& name, const QRect& box)
@@ -241,14 +410,18 @@ QStringList GeometryFaults(const std::vector<ScreenPiece>& pieces, const QRect& 
     QStringList faults;
     for (const ScreenPiece& p : pieces) {
         if (!screen.contains(p.rect))
-            faults << QStringLiteral("%1 %2 leaves the screen").arg(p.name, Place(p.rect));
+            faults << QStringLiteral("%1 %2 leaves the screen %3").arg(p.name, Place(p.rect), Place(screen));
         else if (!p.within.contains(p.rect))
             faults << QStringLiteral("%1 %2 is cut off by its widget %3").arg(p.name, Place(p.rect), Place(p.within));
-        // A control's caption, or a painted text that has a room of its own.
-        if (p.text.isEmpty() || (!p.control && p.room.isEmpty()))
+        if (p.text.isEmpty())
             continue;
-        if (p.control && p.font.pixelSize() > 0 && p.font.pixelSize() < smallestPx)
-            faults << QStringLiteral("%1 is drawn at %2 px").arg(p.name).arg(p.font.pixelSize());
+        // Readable; a font given in points by its pixels.
+        const int px = QFontInfo(p.font).pixelSize();
+        if (p.readable && px < smallestPx)
+            faults << QStringLiteral("%1 is drawn at %2 px").arg(p.name).arg(px);
+        // A control's caption, or a painted text that has a room of its own.
+        if (!p.control && p.room.isEmpty())
+            continue;
         const QRect room = p.room.isEmpty() ? p.rect : p.room;
         const QFontMetrics metrics(p.font);
         const QStringList lines = p.text.split(QLatin1Char('\n'));
@@ -257,7 +430,15 @@ QStringList GeometryFaults(const std::vector<ScreenPiece>& pieces, const QRect& 
             width = std::max(width, metrics.horizontalAdvance(line));
         // A painted text is not cut at its room's top or bottom: only its
         // widget's edge cuts it (above).
-        const int height = p.control ? lines.size() * metrics.height() : 0;
+        int height = p.control ? lines.size() * metrics.height() : 0;
+        if (p.wrap) {
+            // Laid out as the label lays it out; a word wider than the room
+            // still runs past it.
+            const QRect laidOut =
+                metrics.boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, p.text);
+            width = laidOut.width();
+            height = laidOut.height();
+        }
         if (width > room.width() || height > room.height())
             faults << QStringLiteral("%1 needs %2 x %3 px, it has %4 x %5")
                           .arg(p.name)
@@ -293,10 +474,18 @@ QImage ScreenPicture(QWidget* main)
 {
     QImage picture = main->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QPainter painter(&picture);
+    QList<QWidget*> windows;
     for (QObject* child : main->children()) {
         auto* window = qobject_cast<QWidget*>(child);
-        if (window && window->isWindow() && window->isVisible())
-            painter.drawPixmap(window->geometry().topLeft() - main->geometry().topLeft(), window->grab());
+        if (window && window->isWindow())
+            windows << window;
     }
+    // Dialogs made without a parent lie above the window too.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != main && !window->parentWidget())
+            windows << window;
+    for (QWidget* window : windows)
+        if (window->isVisible())
+            painter.drawPixmap(OnPanel(window, QPoint()) - OnPanel(main, QPoint()), window->grab());
     return picture;
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -22,6 +23,9 @@ struct ScreenPiece {
     // A touch control (its geometry takes the touches); otherwise something
     // a widget paints: a text or a picture.
     bool control = true;
+    // Its text must be drawn at a readable size (every control's caption;
+    // the painted texts whose size on the screen is known).
+    bool readable = true;
     // Screen coordinates: the control's geometry, or the painted box.
     QRect rect;
     // What the control draws, for texts under it: a check box's indicator
@@ -34,20 +38,41 @@ struct ScreenPiece {
     // painted text with no room of its own has none). A painted text must
     // fit only its width.
     QRect room;
+    // The caption breaks between words into the room's width (a label
+    // with word wrap); it must then fit the room's height.
+    bool wrap = false;
     // What the piece must stay inside to be seen: the screen, or the part
     // of the painting widget that is on the screen.
     QRect within;
 };
+
+// Where a point of `widget` lies on the panel's screen: its window's place
+// and the point's place in the window. The panel has no window manager and
+// so no window frames; the place a window is moved to is where its inside
+// begins (a test platform may put the inside a frame's width further on).
+QPoint OnPanel(const QWidget* widget, const QPoint& local);
 
 // The visible controls below `root` (and `root` itself when it is one):
 // buttons, selectors, edits, labels, sliders, lists.
 std::vector<ScreenPiece> ControlsOf(const QWidget* root);
 
 // A text `owner` paints with `font` in `box` (owner's coordinates); the box
-// is where the font's lines of `text` lie.
+// is where the font's lines of `text` lie. Its size is not checked (the
+// owner may paint it scaled) unless the caller says so.
 ScreenPiece PaintedText(const QWidget* owner, const QString& text, const QFont& font, const QRect& box);
 // A picture `owner` paints in `box`.
 ScreenPiece PaintedPicture(const QWidget* owner, const QString& name, const QRect& box);
+// The texts `widget` paints itself (what its children paint is theirs),
+// taken from a run of its paint event: each with the box its ink covers and,
+// as what it must stay inside, the clip it is drawn in (a text drawn into a
+// rectangle too small for it is clipped to that rectangle) and the part of
+// the widget on the screen. Runs of one line drawn one after the other (a
+// change of script) are one text.
+std::vector<ScreenPiece> PaintedTextsOf(QWidget* widget);
+// The texts painted by `root` and the visible widgets below it in its
+// window that are no controls (a control's caption is its own piece), but
+// for those `explained` takes (their texts are added their own way).
+std::vector<ScreenPiece> OwnTextsBelow(QWidget* root, const std::function<bool(const QWidget*)>& explained);
 // Where the ink of `text` lies, drawn with drawText(origin, text) (origin
 // on the baseline), or with drawText(rect, flags, text).
 QRect InkAt(const QPoint& origin, const QString& text, const QFont& font);
@@ -60,5 +85,6 @@ QRect InkIn(const QRect& rect, int flags, const QString& text, const QFont& font
 QStringList GeometryFaults(const std::vector<ScreenPiece>& pieces, const QRect& screen, int smallestPx);
 
 // The screen as the panel shows it: the window `main` and the visible
-// windows it holds (dialogs) drawn over it at their places.
+// windows it holds (dialogs) and those made without a parent drawn over it
+// at their places.
 QImage ScreenPicture(QWidget* main);

@@ -15,6 +15,7 @@
 
 #include "cameraglobals.h"
 #include "cammerwidget.h"
+#include "checkbox.h"
 #include "choosebox.h"
 #include "colorbutton.h"
 #include "drawroiwidget.h"
@@ -31,12 +32,29 @@
 #include "roistore.h"
 #include "systemparam.h"
 #include "uilayout.h"
+#include "camereatabwidget.h"
+#include "customionamewidget.h"
+#include "helpwidget.h"
+#include "iowidget.h"
+#include "modifytimewidget.h"
+#include "choosecalinumwidget.h"
+#include "network_carditem_setdia.h"
+#include "networkmanager.h"
+#include "networksettingdialog.h"
+#include "resstatistics.h"
+#include "statisticswidget.h"
+#include "temperaturechartdata.h"
+#include "temperaturechartwidget.h"
 #include "warnbox.h"
+#include "widgetchangecamera.h"
+#include "wizardparawidget.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFontMetrics>
 #include <QSqlDatabase>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -48,6 +66,7 @@
 namespace {
 
 class ScreensTest;
+void AddPaintedPieces(QWidget* root, std::vector<ScreenPiece>* pieces);
 
 struct ScreenRow {
     const char* name;
@@ -55,7 +74,7 @@ struct ScreenRow {
     // holds the screen (the main window or a dialog over it).
     std::function<QWidget*(ScreensTest&)> open;
     // Settings of the row, stored before the main window is built.
-    std::function<void(SystemParam&)> settings;
+    std::function<void(SystemParam&)> settings = nullptr;
     // Simulated cameras the window finds; none: the demo mode's two views.
     int cameras = 0;
 };
@@ -81,6 +100,7 @@ void FullSettings(SystemParam& p)
     p.showAllParams = 1;
     p.spotEnabled = 1;
     p.autoArea = 0;
+    p.showFactoryParams = 1;
 }
 
 class ScreensTest : public MainWindowTest,
@@ -191,6 +211,10 @@ protected:
             gTotalCount[c] = 0;
         }
         gStatisticsOn = 0;
+        // The statistics screen is a child of the window, gone with it.
+        gStatisticsWidget = nullptr;
+        NetworkManager::DestroyForTest();
+        NetworkManager::SetPathsForTest(NetCardPaths());
         MoJuWizard::SetScreenSizeForTest(QSize());
         SetScreenSizeForTest(QSize());
     }
@@ -226,11 +250,69 @@ protected:
     }
 
     QTimer countdown;
+
+public:
+    // "<screen>-<width>x<height>-<language>", the picture's name.
+    QString CaseName() const
+    {
+        const auto& [row, size, language] = GetParam();
+        return QStringLiteral("%1-%2x%3-%4")
+            .arg(QLatin1String(row.name))
+            .arg(size.width())
+            .arg(size.height())
+            .arg(QLatin1String(kLanguageNames[language]));
+    }
+
+    // The screen as it stands, `root` holding it: its picture kept, its
+    // faults noted.
+    void Capture(QWidget* root);
+    // Runs `open`, which brings up a modal dialog, and takes the screen
+    // while that dialog runs, before it is answered.
+    // Only a dialog of class `which` is taken when given (others that come
+    // up first, a wait dialog, are answered).
+    void CaptureModal(const std::function<void()>& open, const QMetaObject* which = nullptr)
+    {
+        answerer.beforeAnswer = [this, which](QDialog* dialog) {
+            if (!captured && (!which || dialog->metaObject()->inherits(which)))
+                Capture(dialog);
+        };
+        open();
+        answerer.beforeAnswer = nullptr;
+    }
+
+    QString WorkPath(const QString& relative) const { return work.filePath(relative); }
+    void WriteWork(const QString& relative, const QByteArray& bytes) { work.write(relative, bytes); }
+
+    bool captured = false;
+    QStringList faults;
 };
+
+void ScreensTest::Capture(QWidget* root)
+{
+    QApplication::processEvents();
+    const QString dir = QStringLiteral(SCREENS_DIR);
+    QDir().mkpath(dir);
+    EXPECT_TRUE(ScreenPicture(window.get()).save(dir + QLatin1Char('/') + CaseName() + QStringLiteral(".png")));
+
+    std::vector<ScreenPiece> pieces = ControlsOf(root);
+    AddPaintedPieces(root, &pieces);
+    // The window's client area is the panel's screen.
+    const QSize size = std::get<1>(GetParam());
+    faults = GeometryFaults(pieces, QRect(QPoint(0, 0), size), 12);
+    captured = true;
+}
 
 // What the widgets below `root` paint of their own beside their controls.
 void AddPaintedPieces(QWidget* root, std::vector<ScreenPiece>* pieces)
 {
+    // Widgets whose texts are taken below, with the room each must fit.
+    const auto explained = [](const QWidget* w) {
+        return qobject_cast<const IOStatusWidget*>(w) || qobject_cast<const PasswordBox*>(w)
+               || qobject_cast<const WarnBox*>(w) || w->metaObject() == &ChooseBox::staticMetaObject
+               || qobject_cast<const CammerWidget*>(w);
+    };
+    const std::vector<ScreenPiece> own = OwnTextsBelow(root, explained);
+    pieces->insert(pieces->end(), own.begin(), own.end());
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
     widgets.prepend(root);
     for (QWidget* widget : widgets) {
@@ -245,11 +327,14 @@ void AddPaintedPieces(QWidget* root, std::vector<ScreenPiece>* pieces)
                     ScreenPiece lamp = PaintedPicture(bar, piece.text, piece.box | name);
                     lamp.text = piece.text;
                     lamp.font = piece.font;
-                    lamp.room = QRect(bar->mapToGlobal(piece.nameBox.topLeft()), piece.nameBox.size());
+                    lamp.room = QRect(OnPanel(bar, piece.nameBox.topLeft()), piece.nameBox.size());
+                    lamp.readable = true;
                     pieces->push_back(lamp);
                 } else {
-                    pieces->push_back(
-                        PaintedText(bar, piece.text, piece.font, InkAt(piece.origin, piece.text, piece.font)));
+                    ScreenPiece text =
+                        PaintedText(bar, piece.text, piece.font, InkAt(piece.origin, piece.text, piece.font));
+                    text.readable = true;
+                    pieces->push_back(text);
                 }
             }
         }
@@ -258,7 +343,7 @@ void AddPaintedPieces(QWidget* root, std::vector<ScreenPiece>* pieces)
             ScreenPiece title = PaintedText(
                 box, text, box->TitleFont(), InkIn(box->TitleRect(), Qt::AlignLeft | Qt::AlignVCenter, text, box->TitleFont()));
             // The title fits the place it is given, left of the field.
-            title.room = QRect(box->mapToGlobal(box->TitleRect().topLeft()), box->TitleRect().size());
+            title.room = QRect(OnPanel(box, box->TitleRect().topLeft()), box->TitleRect().size());
             pieces->push_back(title);
         }
         auto addMessage = [&](QWidget* dialog, const QString& message, const QRect& rect) {
@@ -267,8 +352,11 @@ void AddPaintedPieces(QWidget* root, std::vector<ScreenPiece>* pieces)
         };
         if (auto* box = qobject_cast<WarnBox*>(widget))
             addMessage(box, box->message, box->MessageRect());
-        if (auto* box = qobject_cast<ChooseBox*>(widget))
+        // The time and point-count dialogs paint what they paint their own way.
+        if (widget->metaObject() == &ChooseBox::staticMetaObject) {
+            auto* box = static_cast<ChooseBox*>(widget);
             addMessage(box, box->message, box->MessageRect());
+        }
         if (auto* view = qobject_cast<CammerWidget*>(widget)) {
             for (const CammerWidget::HeaderText& header : view->HeaderTexts()) {
                 const LineText& line = header.line;
@@ -331,6 +419,162 @@ void MultiDetection(SystemParam& p)
     p.detectNum = 8;
 }
 
+
+WizardParaWidget* Settings()
+{
+    return static_cast<WizardParaWidget*>(gMainWindow->wizardParaWidget);
+}
+
+// The settings screen as the side menu's settings entry opens it (the
+// operator logged in), on one of its pages; the IO and Advanced pages open
+// with the service level held, as after the service code.
+Opener SettingsPage(int page)
+{
+    return [page](ScreensTest&) -> QWidget* {
+        gMainWindow->accessLevel = 1;
+        gMainWindow->SlotSystemPara();
+        WizardParaWidget* settings = Settings();
+        EXPECT_TRUE(settings->isVisible());
+        gMainWindow->accessLevel = 2;
+        switch (page) {
+        case 1:
+            settings->SlotToCamera();
+            break;
+        case 3:
+            settings->SlotToIO();
+            break;
+        case 4:
+            settings->SlotToAdvance();
+            break;
+        case 5:
+            settings->SlotToAdvance();
+            settings->SlotToRecord();
+            break;
+        default:
+            break;
+        }
+        EXPECT_EQ(settings->currentPage, page);
+        return settings;
+    };
+}
+
+// A modal dialog `open` brings up over the settings screen on page
+// `page`, taken while it runs.
+Opener OverSettings(int page, std::function<void(ScreensTest&, WizardParaWidget*)> open)
+{
+    return [page, open](ScreensTest& t) -> QWidget* {
+        SettingsPage(page)(t);
+        t.CaptureModal([&] { open(t, Settings()); });
+        return nullptr;
+    };
+}
+
+// The System page with its filter heading and boxes (shown while not every
+// parameter is on show).
+void FilterRows(SystemParam& p)
+{
+    p.showAllParams = 0;
+}
+
+void MultiDetectionFilterRows(SystemParam& p)
+{
+    MultiDetection(p);
+    FilterRows(p);
+}
+
+// Days of the operation record: today's records, long ones among them, and
+// archived days in the record folder.
+void AddRecords(ScreensTest& t)
+{
+    for (const QString& text : {LangText(255), LangText(235) + LangText(236).arg(LangText(263)).arg(5).arg(12),
+                                LangText(292), LangText(401)})
+        gMainWindow->InsertRecord(text);
+    for (const char* day : {"2026-12-16", "2026-12-17"})
+        QFile::copy(QStringLiteral("RECORDNULL.db"), QStringLiteral("RECORD/%1.db").arg(QLatin1String(day)));
+    (void)t;
+}
+
+// Counts of a day of production in every camera's steps: thousands in
+// the day's hours, a few at night.
+void CountResults()
+{
+    for (int c = 0; c < gCameraCount; ++c)
+        for (int step = 0; step < 2; ++step)
+            for (int hour = 0; hour < 24; ++hour) {
+                ResStatisticsRecord& r = gResStatistics->liveCameras[c].detects[step];
+                const bool day = hour >= 8 && hour < 20;
+                r.okHourly[hour] = day ? 1200 + 37 * hour + 100 * c : 3 * hour;
+                r.ngHourly[hour] = day ? 15 + hour % 7 : hour % 3;
+            }
+    ResStatistics::Recompute(gResStatistics->liveAll, gResStatistics->liveCameras);
+}
+
+// The statistics screen as the side menu opens it, on camera tab `tab`
+// (0 all cameras) and its step page `page` (0 all steps).
+Opener StatisticsScreen(int tab, int page)
+{
+    return [tab, page](ScreensTest&) -> QWidget* {
+        CountResults();
+        gMainWindow->SlotShowStatisticsWidget();
+        EXPECT_TRUE(gStatisticsWidget && gStatisticsWidget->isVisible());
+        gStatisticsWidget->tabWidget->setCurrentIndex(tab);
+        gStatisticsWidget->cameraTabs[tab]->setCurrentIndex(page);
+        return gStatisticsWidget;
+    };
+}
+
+// Cards of the panel: two wired, one wireless, as the script lists them.
+void WriteNetworkCards(ScreensTest& t)
+{
+    NetCardPaths paths;
+    paths.wiredFile = t.WorkPath("etc/netplan/netplan_prejson.txt");
+    paths.wifiFile = t.WorkPath("etc/netplan/wifi_prejson.txt");
+    paths.reportFile = t.WorkPath("etc/network/pyreport.txt");
+    paths.procNetDev = t.WorkPath("proc/net/dev");
+    NetworkManager::SetPathsForTest(paths);
+    const auto wired = [](const char* name, const char* address) {
+        return QByteArray(R"({"name": ")") + name + R"(", "address": ")" + address
+               + R"(", "netmask": "255.255.255.0", "gateway": "192.168.1.1", "mac": "00:11:22:33:44:55",)"
+               + R"( "dns": "8.8.8.8", "isdhcp": false, "describe": "port )" + name
+               + R"( of the machine network", "status": "up", "iswifi": false})";
+    };
+    t.WriteWork("etc/netplan/netplan_prejson.txt", R"({"netcard_info": [)" + wired("enp2s0", "192.168.100.120")
+                                                       + ", " + wired("enp3s0", "10.20.30.140") + "]}");
+    t.WriteWork("etc/netplan/wifi_prejson.txt",
+                R"({"netcard_info": [{"name": "wlp4s0", "iswifi": true, "use": true, "hotname": "Hall 2",)"
+                R"( "passwd": "s3cret", "address": "10.0.0.5", "netmask": "255.255.0.0",)"
+                R"( "mac": "00:11:22:33:44:77", "describe": "wireless"}]})");
+    QByteArray counters = "Inter-|   Receive\n face |bytes    packets\n";
+    for (const char* card : {"lo", "enp2s0", "enp3s0", "wlp4s0"})
+        counters += QByteArray(card) + ": 1000 10 0 0 0 0 0 0 5000 50 0 0 0 0 0 0\n";
+    t.WriteWork("proc/net/dev", counters);
+    t.WriteWork("cnt_net/config.json", R"({"device_worknetfunc": true, "device_workvideo": false,)"
+                                       R"( "devicename": "M-07", "serveraddr": "192.168.105.119",)"
+                                       R"( "serverport": "10432"})");
+}
+
+// The card dialog of a wired card or of the wireless one.
+Opener CardDialog(bool wireless)
+{
+    return [wireless](ScreensTest& t) -> QWidget* {
+        WriteNetworkCards(t);
+        stu_netinfo card;
+        card.name = wireless ? QStringLiteral("wlp4s0") : QStringLiteral("enp2s0");
+        card.iswifi = wireless;
+        card.address = QStringLiteral("192.168.100.120");
+        card.netmask = QStringLiteral("255.255.255.0");
+        card.gateway = QStringLiteral("192.168.100.1");
+        card.dns = QStringLiteral("192.168.100.1");
+        card.hotname = QStringLiteral("Hall 2");
+        card.passwd = QStringLiteral("s3cret");
+        t.CaptureModal([&] {
+            Network_CardItem_SetDia dialog(card, nullptr);
+            dialog.exec();
+        }, &Network_CardItem_SetDia::staticMetaObject);
+        return nullptr;
+    };
+}
+
 const ScreenRow kScreens[] = {
     {"main", MainScreen(true)},
     {"main-multidetection", MainScreen(true), MultiDetection},
@@ -379,6 +623,74 @@ const ScreenRow kScreens[] = {
          gChooseBox->show();
          return gChooseBox;
      }},
+    {"settings-system", SettingsPage(0), FilterRows},
+    {"settings-system-multidetection", SettingsPage(0), MultiDetectionFilterRows},
+    {"settings-camera", SettingsPage(1)},
+    {"settings-io", SettingsPage(3)},
+    {"settings-io-multidetection", SettingsPage(3), MultiDetection},
+    {"settings-advanced", SettingsPage(4)},
+    {"settings-records",
+     [](ScreensTest& t) -> QWidget* {
+         AddRecords(t);
+         return SettingsPage(5)(t);
+     }},
+    // Confirm with an edit asks whether to save.
+    {"settings-confirm-question", OverSettings(0,
+                                               [](ScreensTest&, WizardParaWidget* settings) {
+                                                   settings->semiAutoCheck->SetChecked(
+                                                       !settings->semiAutoCheck->IsChecked());
+                                                   settings->accept();
+                                               })},
+    {"settings-time", OverSettings(4, [](ScreensTest&, WizardParaWidget* settings) { settings->SlotModifyTime(); })},
+    {"settings-calibration",
+     OverSettings(4, [](ScreensTest&, WizardParaWidget* settings) { settings->SlotCalibration(); })},
+    {"settings-network",
+     OverSettings(0,
+                  [](ScreensTest& t, WizardParaWidget* settings) {
+                      WriteNetworkCards(t);
+                      settings->SlotToNetwork();
+                  })},
+    {"network-card", CardDialog(false)},
+    {"network-card-wireless", CardDialog(true)},
+    {"io-plan",
+     [](ScreensTest& t) -> QWidget* {
+         SettingsPage(3)(t);
+         Settings()->SlotShowIOWidget();
+         return Settings()->ioWidget;
+     },
+     MultiDetection},
+    {"io-names",
+     [](ScreensTest& t) -> QWidget* {
+         SettingsPage(3)(t);
+         Settings()->SlotShowCustomIONameWidget();
+         return gMainWindow->customIoNameWidget;
+     },
+     MultiDetection},
+    {"camera-renumbering",
+     [](ScreensTest& t) -> QWidget* {
+         SettingsPage(1)(t);
+         Settings()->SlotTuneCamera();
+         return gMainWindow->widgetChangeCamera;
+     },
+     nullptr, 8},
+    {"help",
+     [](ScreensTest&) -> QWidget* {
+         gMainWindow->SlotHelp();
+         return gMainWindow->helpWidget;
+     }},
+    {"statistics", StatisticsScreen(0, 0)},
+    {"statistics-camera", StatisticsScreen(2, 1)},
+    {"temperature",
+     [](ScreensTest&) -> QWidget* {
+         // Half an hour of a curve, a sample a minute.
+         const QDateTime now = TemperatureChartData::Now();
+         for (int m = 30; m >= 0; --m)
+             gTemperatureChartData->AddPoint(0, TempSeriesName(0, 0),
+                                             double(now.addSecs(-60 * m).toMSecsSinceEpoch()), 60.0 + m % 7);
+         gTemperatureChartWidget->show();
+         gTemperatureChartWidget->raise();
+         return gTemperatureChartWidget;
+     }},
 };
 
 TEST_P(ScreensTest, EveryControlIsOnTheScreenClearOfTheOthersAndEveryTextWhole)
@@ -387,31 +699,19 @@ TEST_P(ScreensTest, EveryControlIsOnTheScreenClearOfTheOthersAndEveryTextWhole)
     Build();
     window->setGeometry(QRect(QPoint(0, 0), size));
     window->show();
+    ASSERT_EQ(OnPanel(window.get(), QPoint()), QPoint(0, 0));
     QApplication::setActiveWindow(window.get());
     ASSERT_EQ(window->size(), size);
     // The demo views show their first picture, as after the first tick.
     for (int slot = 0; slot < gCameraCount; ++slot)
         std::memcpy(View(slot)->viewFrame, View(slot)->grabBuffer, size_t(View(slot)->frameBytes));
-    QWidget* root = row.open(*this);
-    QApplication::processEvents();
-
-    const QString dir = QStringLiteral(SCREENS_DIR);
-    QDir().mkpath(dir);
-    const QString name = QStringLiteral("%1-%2x%3-%4")
-                             .arg(QLatin1String(row.name))
-                             .arg(size.width())
-                             .arg(size.height())
-                             .arg(QLatin1String(kLanguageNames[language]));
-    EXPECT_TRUE(ScreenPicture(window.get()).save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-
-    std::vector<ScreenPiece> pieces = ControlsOf(root);
-    AddPaintedPieces(root, &pieces);
-    // The window's client area is the panel's screen.
-    const QStringList faults = GeometryFaults(pieces, QRect(window->mapToGlobal(QPoint(0, 0)), size), 12);
-    EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
+    if (QWidget* root = row.open(*this))
+        Capture(root);
+    ASSERT_TRUE(captured) << "the screen did not come up";
+    EXPECT_TRUE(faults.isEmpty()) << CaseName().toStdString() << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
 }
 
-std::string CaseName(const ::testing::TestParamInfo<std::tuple<ScreenRow, QSize, int>>& info)
+std::string TestName(const ::testing::TestParamInfo<std::tuple<ScreenRow, QSize, int>>& info)
 {
     const auto& [row, size, language] = info.param;
     std::string name = std::string(row.name) + "_" + std::to_string(size.width()) + "x"
@@ -426,6 +726,6 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreensTest,
                          ::testing::Combine(::testing::ValuesIn(kScreens),
                                             ::testing::Values(QSize(1920, 1080), QSize(1280, 800), QSize(1024, 768)),
                                             ::testing::Range(0, 4)),
-                         CaseName);
+                         TestName);
 
 }  // namespace

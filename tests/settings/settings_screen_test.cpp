@@ -81,15 +81,17 @@ TEST_F(SettingsScreenTest, LayoutFollowsTheScreenWidthAndTheLiveMachineTypeAtCon
     };
     const QStringList two = {"Proc DLY", "Mold DLY"};
     const QStringList eight = {"1st DLY", "2nd DLY", "3rd DLY", "4th DLY", "5th DLY", "6th DLY", "7th DLY", "8th DLY"};
-    // Large on a 1025 x 768 screen: the 1800 x 950 design shrunk to fit.
+    // Small: as high as the screen allows and across it but for 12 pixels
+    // at each side (1000 at most). Large on a 1025 x 768 screen: the
+    // 1800 x 950 design shrunk to fit.
     const int shrunkHeight = qRound(950 * (1025 / 1800.0));
     const Case cases[] = {
-        {{1024, 768}, 0, 2, true, {162, 24, 700, 720}, two, "Re-Mold", "Enable detection prod"},
-        {{1024, 768}, 4, 8, true, {162, 24, 700, 720}, eight, "re-detect 8th", "Enable the 1st detection"},
+        {{1024, 768}, 0, 2, true, {12, 24, 1000, 720}, two, "Re-Mold", "Enable detection prod"},
+        {{1024, 768}, 4, 8, true, {12, 24, 1000, 720}, eight, "re-detect 8th", "Enable the 1st detection"},
         {{1025, 768}, 3, 2, false, {0, 384 - shrunkHeight / 2, 1025, shrunkHeight}, two, "Re-Mold",
          "Enable detection prod"},
         {{1920, 1080}, 4, 5, false, {60, 65, 1800, 950}, eight, "re-detect 5th", "Enable the 1st detection"},
-        {{800, 600}, 0, 2, true, {50, 24, 700, 552}, two, "Re-Mold", "Enable detection prod"},
+        {{800, 600}, 0, 2, true, {12, 24, 776, 552}, two, "Re-Mold", "Enable detection prod"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString("%1x%2 type %3").arg(c.screenSize.width()).arg(c.screenSize.height()).arg(c.machineType).toStdString());
@@ -119,7 +121,8 @@ TEST_F(SettingsScreenTest, MultiDetectionRowsFollowTheEditedStepCount)
         QSize screenSize;
         int x, reDetectY, filterY, areaY;
     };
-    for (const Case& c : {Case{{1024, 768}, 30, 273, 343, 378}, Case{{1920, 1080}, 20, 420, 533, 593}}) {
+    // Small: x 30 of the design, stretched across the 1000-pixel frame.
+    for (const Case& c : {Case{{1024, 768}, 43, 273, 343, 378}, Case{{1920, 1080}, 20, 420, 533, 593}}) {
         SCOPED_TRACE(c.screenSize.width());
         Build(c.screenSize);
         live.detectNum = 5;  // what the editing copy carries when opened
