@@ -48,7 +48,11 @@ Network_CardItem_SetDia::Network_CardItem_SetDia(const stu_netinfo& card, QWidge
 {
     // A wireless card's dialog is taller than the small screen: it is kept
     // on the screen, with its title bar and buttons in view.
-    setFixedSize(QSize(800, info.iswifi ? 800 : 500).boundedTo(QSize(ScreenWidth(), ScreenHeight())));
+    const QSize size = QSize(800, info.iswifi ? 800 : 500).boundedTo(QSize(ScreenWidth(), ScreenHeight()));
+    setFixedSize(size);
+    // Centred on the panel's screen by itself: without a window manager the
+    // place Qt picks need not be the middle of the panel.
+    move(CentredOnScreen(size).topLeft());
     AddFrameCancelButton(this, QStringLiteral("cancel"));
 
     QWidget* content = contentWidget;

@@ -206,8 +206,16 @@ NetworkSettingDialog::NetworkSettingDialog(QWidget* parent) : CComp_DialogFrame(
     netFuncCheck->SetChecked(netFunc);
     videoCheck = new CheckBox(content, LangText(599));
     videoCheck->SetChecked(workVideo);
-    settings->addWidget(netFuncCheck);
-    settings->addWidget(videoCheck);
+    for (CheckBox* box : {netFuncCheck, videoCheck}) {
+        // Small: rows and boxes a gloved finger hits (the kit's small boxes
+        // are 16 pixels).
+        if (small) {
+            box->setStyleSheet(QStringLiteral("QCheckBox::indicator {width: 28px; height: 28px;} "
+                                              "QCheckBox::indicator:checked {border-image: url(./images/check.png);}"));
+            box->setMinimumHeight(fieldHeight);
+        }
+        settings->addWidget(box);
+    }
 
     auto* deviceLabel = new QLabel(LangText(600), content);
     deviceNameEdit = NetTextField("deviceNameEdit", deviceName, content);

@@ -139,8 +139,10 @@ QString ChoosePackage(QWidget* parent, const QString& stick)
     dialog.setFont(KitFont(QStringLiteral("wqy-microhei"), px));
     // Buttons and icons a gloved finger can hit; the side bar holds the
     // stick alone.
+    // Fixed: a button only given a larger minimum is placed as if it had
+    // its own smaller size and reaches down over the file list.
     for (QToolButton* button : dialog.findChildren<QToolButton*>()) {
-        button->setMinimumSize(2 * px, 2 * px);
+        button->setFixedSize(2 * px, 2 * px);
         button->setIconSize(QSize(px, px));
     }
     for (QPushButton* button : dialog.findChildren<QPushButton*>())

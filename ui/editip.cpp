@@ -39,7 +39,8 @@ EditIP::EditIP(QString name, QWidget* parent) : QWidget(parent)
         Edit* octet = new Edit(9, this, 1);
         octet->setRange(0, 255);
         octet->setFont(font);
-        octet->setFixedSize(small ? QSize(50, 30) : QSize(80, 50));
+        // Small: 40 high in the 50-pixel row, a finger's size.
+        octet->setFixedSize(small ? QSize(64, 40) : QSize(80, 50));
         connect(octet, SIGNAL(textChanged(QString)), this, SLOT(SlotOctetChanged()));
         octetEdits[i] = octet;
         row->addWidget(octet, 5);

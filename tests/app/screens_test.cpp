@@ -32,6 +32,7 @@
 #include "roistore.h"
 #include "systemparam.h"
 #include "uilayout.h"
+#include "usbdisk.h"
 #include "camereatabwidget.h"
 #include "customionamewidget.h"
 #include "helpwidget.h"
@@ -52,6 +53,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QSqlDatabase>
 #include <QTabWidget>
@@ -215,6 +217,8 @@ protected:
         gStatisticsWidget = nullptr;
         NetworkManager::DestroyForTest();
         NetworkManager::SetPathsForTest(NetCardPaths());
+        SetUsbMountPointForTest(QString());
+        SetProcMountsPathForTest(QStringLiteral("/proc/mounts"));
         MoJuWizard::SetScreenSizeForTest(QSize());
         SetScreenSizeForTest(QSize());
     }
@@ -281,6 +285,7 @@ public:
     }
 
     QString WorkPath(const QString& relative) const { return work.filePath(relative); }
+    void SetCommandOutput(const QString& program, const QByteArray& output) { runner.outputs[program] = output; }
     void WriteWork(const QString& relative, const QByteArray& bytes) { work.write(relative, bytes); }
 
     bool captured = false;
@@ -459,12 +464,13 @@ Opener SettingsPage(int page)
 }
 
 // A modal dialog `open` brings up over the settings screen on page
-// `page`, taken while it runs.
-Opener OverSettings(int page, std::function<void(ScreensTest&, WizardParaWidget*)> open)
+// `page` (of class `which` when given), taken while it runs.
+Opener OverSettings(int page, std::function<void(ScreensTest&, WizardParaWidget*)> open,
+                    const QMetaObject* which = nullptr)
 {
-    return [page, open](ScreensTest& t) -> QWidget* {
+    return [page, open, which](ScreensTest& t) -> QWidget* {
         SettingsPage(page)(t);
-        t.CaptureModal([&] { open(t, Settings()); });
+        t.CaptureModal([&] { open(t, Settings()); }, which);
         return nullptr;
     };
 }
@@ -499,7 +505,7 @@ void AddRecords(ScreensTest& t)
 void CountResults()
 {
     for (int c = 0; c < gCameraCount; ++c)
-        for (int step = 0; step < 2; ++step)
+        for (int step = 0; step < gDetectStepCount; ++step)
             for (int hour = 0; hour < 24; ++hour) {
                 ResStatisticsRecord& r = gResStatistics->liveCameras[c].detects[step];
                 const bool day = hour >= 8 && hour < 20;
@@ -650,6 +656,21 @@ const ScreenRow kScreens[] = {
                       WriteNetworkCards(t);
                       settings->SlotToNetwork();
                   })},
+    // A stick with program packages: the file dialog over the whole screen.
+    {"settings-update-files",
+     OverSettings(4,
+                  [](ScreensTest& t, WizardParaWidget* settings) {
+                      const QString stick = t.WorkPath(QStringLiteral("stick"));
+                      for (const char* file : {"stick/mould-monitor-17.0.3.tar.gz", "stick/mould-monitor-17.1.0.tar.xz",
+                                               "stick/photos/.keep"})
+                          t.WriteWork(QLatin1String(file), "package");
+                      SetUsbMountPointForTest(stick);
+                      SetProcMountsPathForTest(t.WorkPath(QStringLiteral("mounts")));
+                      t.WriteWork(QStringLiteral("mounts"), "/dev/sdb1 " + stick.toUtf8() + " vfat rw 0 0\n");
+                      t.SetCommandOutput(QStringLiteral("blkid"), "/dev/sda1: TYPE=\"ext4\"\n/dev/sdb1: TYPE=\"vfat\"\n");
+                      settings->SlotUpdateApp();
+                  },
+                  &QFileDialog::staticMetaObject)},
     {"network-card", CardDialog(false)},
     {"network-card-wireless", CardDialog(true)},
     {"io-plan",
@@ -680,6 +701,8 @@ const ScreenRow kScreens[] = {
      }},
     {"statistics", StatisticsScreen(0, 0)},
     {"statistics-camera", StatisticsScreen(2, 1)},
+    // Nine camera tabs and nine step pages.
+    {"statistics-8-cameras-multidetection", StatisticsScreen(8, 8), MultiDetection, 8},
     {"temperature",
      [](ScreensTest&) -> QWidget* {
          // Half an hour of a curve, a sample a minute.
