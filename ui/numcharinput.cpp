@@ -34,11 +34,16 @@ const RowLayout kRows[4] = {
 
 NumCharInput::NumCharInput(QWidget* parent) : QWidget(parent, Qt::CustomizeWindowHint)
 {
-    const bool small = IsSmallScreen();
-    const int keySide = small ? 37 : 65;
+    // The small keys (37 pixels) on screens narrower than 1000 pixels; a
+    // 1024-pixel panel takes the large keyboard at three quarters of its
+    // size, keys of 49 pixels that a gloved finger hits.
+    const bool small = IsSmallScreen() && ScreenWidth() < 1000;
+    const double shrink = IsSmallScreen() && !small ? 0.75 : 1.0;
+    const auto large = [shrink](int length) { return qRound(length * shrink); };
+    const int keySide = small ? 37 : large(65);
     const int pitch = small ? 40 : 70;
-    const QSize functionKey = small ? QSize(50, 37) : QSize(80, 65);
-    setFixedSize(small ? QSize(450, 165) : QSize(785, 295));
+    const QSize functionKey = small ? QSize(50, 37) : QSize(large(80), large(65));
+    setFixedSize(small ? QSize(450, 165) : QSize(large(785), large(295)));
     setFocusPolicy(Qt::NoFocus);
 
     buttonGroup = new QButtonGroup(this);
@@ -46,16 +51,15 @@ NumCharInput::NumCharInput(QWidget* parent) : QWidget(parent, Qt::CustomizeWindo
         for (int n = 0; n < row.keys; ++n) {
             const int id = row.firstId + n;
             const char caption = id < kFirstChangingKey ? kFirstRow[id] : kLowerCase[id - kFirstChangingKey];
-            const QRect place((small ? row.smallX : row.largeX) + n * pitch, small ? row.smallY : row.largeY,
-                              keySide, keySide);
+            const QRect place(small ? row.smallX + n * pitch : large(row.largeX + n * pitch),
+                              small ? row.smallY : large(row.largeY), keySide, keySide);
             buttonGroup->addButton(MakeKey(this, QString(QLatin1Char(caption)), place), id);
         }
     }
 
     auto makeFunctionKey = [&](int row, int smallX, int largeX, const QString& caption) {
-        return MakeKey(this, caption,
-                       QRect(QPoint(small ? smallX : largeX, small ? kRows[row].smallY : kRows[row].largeY),
-                             functionKey));
+        const QPoint at(small ? smallX : large(largeX), small ? kRows[row].smallY : large(kRows[row].largeY));
+        return MakeKey(this, caption, QRect(at, functionKey));
     };
     symbolButton = makeFunctionKey(2, 394, 695, LangText(441));
     capsButton = makeFunctionKey(3, 6, 10, LangText(158));

@@ -10,6 +10,7 @@
 // in AddPaintedPieces).
 
 #include "mainwindowfixture.h"
+#include "netcardfixture.h"
 #include "qtprinters.h"
 #include "screenpieces.h"
 
@@ -284,9 +285,9 @@ public:
         answerer.beforeAnswer = nullptr;
     }
 
-    QString WorkPath(const QString& relative) const { return work.filePath(relative); }
-    void SetCommandOutput(const QString& program, const QByteArray& output) { runner.outputs[program] = output; }
-    void WriteWork(const QString& relative, const QByteArray& bytes) { work.write(relative, bytes); }
+    // The openers prepare the working folder and the commands' answers.
+    using MainWindowTest::runner;
+    using MainWindowTest::work;
 
     bool captured = false;
     QStringList faults;
@@ -475,6 +476,17 @@ Opener OverSettings(int page, std::function<void(ScreensTest&, WizardParaWidget*
     };
 }
 
+// A screen a button of the settings screen on `page` opens (`slot`), held
+// by the widget `screen` gives.
+Opener FromSettings(int page, void (WizardParaWidget::*slot)(), QWidget* (*screen)())
+{
+    return [=](ScreensTest& t) -> QWidget* {
+        SettingsPage(page)(t);
+        (Settings()->*slot)();
+        return screen();
+    };
+}
+
 // The System page with its filter heading and boxes (shown while not every
 // parameter is on show).
 void FilterRows(SystemParam& p)
@@ -532,31 +544,18 @@ Opener StatisticsScreen(int tab, int page)
 // Cards of the panel: two wired, one wireless, as the script lists them.
 void WriteNetworkCards(ScreensTest& t)
 {
-    NetCardPaths paths;
-    paths.wiredFile = t.WorkPath("etc/netplan/netplan_prejson.txt");
-    paths.wifiFile = t.WorkPath("etc/netplan/wifi_prejson.txt");
-    paths.reportFile = t.WorkPath("etc/network/pyreport.txt");
-    paths.procNetDev = t.WorkPath("proc/net/dev");
-    NetworkManager::SetPathsForTest(paths);
-    const auto wired = [](const char* name, const char* address) {
-        return QByteArray(R"({"name": ")") + name + R"(", "address": ")" + address
-               + R"(", "netmask": "255.255.255.0", "gateway": "192.168.1.1", "mac": "00:11:22:33:44:55",)"
-               + R"( "dns": "8.8.8.8", "isdhcp": false, "describe": "port )" + name
-               + R"( of the machine network", "status": "up", "iswifi": false})";
-    };
-    t.WriteWork("etc/netplan/netplan_prejson.txt", R"({"netcard_info": [)" + wired("enp2s0", "192.168.100.120")
-                                                       + ", " + wired("enp3s0", "10.20.30.140") + "]}");
-    t.WriteWork("etc/netplan/wifi_prejson.txt",
-                R"({"netcard_info": [{"name": "wlp4s0", "iswifi": true, "use": true, "hotname": "Hall 2",)"
-                R"( "passwd": "s3cret", "address": "10.0.0.5", "netmask": "255.255.0.0",)"
-                R"( "mac": "00:11:22:33:44:77", "describe": "wireless"}]})");
-    QByteArray counters = "Inter-|   Receive\n face |bytes    packets\n";
-    for (const char* card : {"lo", "enp2s0", "enp3s0", "wlp4s0"})
-        counters += QByteArray(card) + ": 1000 10 0 0 0 0 0 0 5000 50 0 0 0 0 0 0\n";
-    t.WriteWork("proc/net/dev", counters);
-    t.WriteWork("cnt_net/config.json", R"({"device_worknetfunc": true, "device_workvideo": false,)"
-                                       R"( "devicename": "M-07", "serveraddr": "192.168.105.119",)"
-                                       R"( "serverport": "10432"})");
+    NetworkManager::SetPathsForTest(CardPathsIn(t.work));
+    t.work.write("etc/netplan/netplan_prejson.txt",
+                 CardFile({WiredCard("enp2s0", "192.168.100.120", R"(, "describe": "port of the machine network")"),
+                           WiredCard("enp3s0", "10.20.30.140")}));
+    t.work.write("etc/netplan/wifi_prejson.txt",
+                 CardFile({R"({"name": "wlp4s0", "iswifi": true, "use": true, "hotname": "Hall 2",)"
+                           R"( "passwd": "s3cret", "address": "10.0.0.5", "netmask": "255.255.0.0",)"
+                           R"( "mac": "00:11:22:33:44:77", "describe": "wireless"})"}));
+    t.work.write("proc/net/dev", ProcNetDev({{"lo", 1}, {"enp2s0", 2}, {"enp3s0", 3}, {"wlp4s0", 4}}));
+    t.work.write("cnt_net/config.json", R"({"device_worknetfunc": true, "device_workvideo": false,)"
+                                        R"( "devicename": "M-07", "serveraddr": "192.168.105.119",)"
+                                        R"( "serverport": "10432"})");
 }
 
 // The card dialog of a wired card or of the wireless one.
@@ -635,6 +634,14 @@ const ScreenRow kScreens[] = {
     {"settings-io", SettingsPage(3)},
     {"settings-io-multidetection", SettingsPage(3), MultiDetection},
     {"settings-advanced", SettingsPage(4)},
+    // The character keyboard of the group name.
+    {"settings-keyboard",
+     [](ScreensTest& t) -> QWidget* {
+         SettingsPage(4)(t);
+         QTest::mouseClick(Settings()->paraGroupNameEdit, Qt::LeftButton);
+         EXPECT_TRUE(gNumCharInput && gNumCharInput->isVisible());
+         return gNumCharInput;
+     }},
     {"settings-records",
      [](ScreensTest& t) -> QWidget* {
          AddRecords(t);
@@ -660,39 +667,31 @@ const ScreenRow kScreens[] = {
     {"settings-update-files",
      OverSettings(4,
                   [](ScreensTest& t, WizardParaWidget* settings) {
-                      const QString stick = t.WorkPath(QStringLiteral("stick"));
+                      const QString stick = t.work.filePath(QStringLiteral("stick"));
                       for (const char* file : {"stick/mould-monitor-17.0.3.tar.gz", "stick/mould-monitor-17.1.0.tar.xz",
                                                "stick/photos/.keep"})
-                          t.WriteWork(QLatin1String(file), "package");
+                          t.work.write(QLatin1String(file), "package");
                       SetUsbMountPointForTest(stick);
-                      SetProcMountsPathForTest(t.WorkPath(QStringLiteral("mounts")));
-                      t.WriteWork(QStringLiteral("mounts"), "/dev/sdb1 " + stick.toUtf8() + " vfat rw 0 0\n");
-                      t.SetCommandOutput(QStringLiteral("blkid"), "/dev/sda1: TYPE=\"ext4\"\n/dev/sdb1: TYPE=\"vfat\"\n");
+                      SetProcMountsPathForTest(t.work.filePath(QStringLiteral("mounts")));
+                      t.work.write(QStringLiteral("mounts"), "/dev/sdb1 " + stick.toUtf8() + " vfat rw 0 0\n");
+                      t.runner.outputs[QStringLiteral("blkid")] =
+                          "/dev/sda1: TYPE=\"ext4\"\n/dev/sdb1: TYPE=\"vfat\"\n";
                       settings->SlotUpdateApp();
                   },
                   &QFileDialog::staticMetaObject)},
     {"network-card", CardDialog(false)},
     {"network-card-wireless", CardDialog(true)},
     {"io-plan",
-     [](ScreensTest& t) -> QWidget* {
-         SettingsPage(3)(t);
-         Settings()->SlotShowIOWidget();
-         return Settings()->ioWidget;
-     },
+     FromSettings(3, &WizardParaWidget::SlotShowIOWidget,
+                  [] { return static_cast<QWidget*>(Settings()->ioWidget); }),
      MultiDetection},
     {"io-names",
-     [](ScreensTest& t) -> QWidget* {
-         SettingsPage(3)(t);
-         Settings()->SlotShowCustomIONameWidget();
-         return gMainWindow->customIoNameWidget;
-     },
+     FromSettings(3, &WizardParaWidget::SlotShowCustomIONameWidget,
+                  [] { return static_cast<QWidget*>(gMainWindow->customIoNameWidget); }),
      MultiDetection},
     {"camera-renumbering",
-     [](ScreensTest& t) -> QWidget* {
-         SettingsPage(1)(t);
-         Settings()->SlotTuneCamera();
-         return gMainWindow->widgetChangeCamera;
-     },
+     FromSettings(1, &WizardParaWidget::SlotTuneCamera,
+                  [] { return static_cast<QWidget*>(gMainWindow->widgetChangeCamera); }),
      nullptr, 8},
     {"help",
      [](ScreensTest&) -> QWidget* {

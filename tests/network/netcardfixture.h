@@ -128,6 +128,18 @@ inline QByteArray ProcNetDev(const QList<QPair<QByteArray, quint64>>& cards)
     return text;
 }
 
+// The card files, the script's report and the traffic counters in folders
+// of their own below `work`, as the manager is pointed at them.
+inline NetCardPaths CardPathsIn(const TempWorkDir& work)
+{
+    NetCardPaths paths;
+    paths.wiredFile = work.filePath("etc/netplan/netplan_prejson.txt");
+    paths.wifiFile = work.filePath("etc/netplan/wifi_prejson.txt");
+    paths.reportFile = work.filePath("etc/network/pyreport.txt");
+    paths.procNetDev = work.filePath("proc/net/dev");
+    return paths;
+}
+
 // A network-card world in a temporary working folder: the card files, the
 // script's report and the traffic counters in folders of their own, the
 // commands recorded, the English texts, the large layout.
@@ -144,10 +156,7 @@ protected:
         SetScreenSizeForTest(QSize(1280, 800));
         gMainWindowBase = &mainWindow;
         gSystemParam = &params;
-        paths.wiredFile = work.filePath("etc/netplan/netplan_prejson.txt");
-        paths.wifiFile = work.filePath("etc/netplan/wifi_prejson.txt");
-        paths.reportFile = work.filePath("etc/network/pyreport.txt");
-        paths.procNetDev = work.filePath("proc/net/dev");
+        paths = CardPathsIn(work);
         work.write("etc/netplan/.keep", "");
         work.write("etc/network/.keep", "");
         NetworkManager::SetPathsForTest(paths);

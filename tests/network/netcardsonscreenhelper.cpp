@@ -49,12 +49,7 @@ int main(int argc, char** argv)
 {
     CardCommandRunner runner;
     return RunOnScreenChecks(argc, argv, [&runner, argc, argv](TempWorkDir& work, MoJuWizard&) {
-        NetCardPaths paths;
-        paths.wiredFile = work.filePath("etc/netplan/netplan_prejson.txt");
-        paths.wifiFile = work.filePath("etc/netplan/wifi_prejson.txt");
-        paths.reportFile = work.filePath("etc/network/pyreport.txt");
-        paths.procNetDev = work.filePath("proc/net/dev");
-        NetworkManager::SetPathsForTest(paths);
+        NetworkManager::SetPathsForTest(CardPathsIn(work));
         work.write("etc/netplan/netplan_prejson.txt",
                    CardFile({WiredCard("enp2s0", "192.168.1.20", R"(, "describe_netplan": "static")"),
                              WiredCard("enp3s0", "192.168.10.120")}));
