@@ -330,8 +330,10 @@ void DetectAlgorithm::ApplyDetect(const DetectOutcome& outcome)
             continue;
         }
 
-        if (!o.work.empty())
-            o.work.copyTo(alarm(o.box));
+        // The alarm pixels were cleared: only the part that may hold blobs
+        // is copied.
+        if (!o.work.empty() && !o.part.empty())
+            o.work(o.part).copyTo(alarm(o.box)(o.part));
         view.roiValue[s][r] = o.value;
         boxes[0][0] = o.boxCount;
         std::memcpy(boxes + 1, outcome.alarmBoxes[r] + 1, sizeof(boxes[0]) * size_t(o.boxCount));
@@ -413,13 +415,14 @@ void DetectAlgorithm::PreviewSpots(int s, int r)
     const int minWH = store.minWH[s][r];
     const int kernel = RoiKernelSize(code, minWH, settings);
     cv::Mat difference;
+    cv::Rect part;  // where work may hold blobs
     if (code != AlgoBlobOnly && code != AlgoTemperature &&
         GrayRangeDifference(code, minWH, store.sensitivity[s][r], kernel, image(box), effective, difference)) {
-        OpenBlobs(difference, kernel, work);
+        part = OpenBlobs(difference, kernel, work);
         work.copyTo(Frame(view.alarmPixels)(box));
     }
     if (code != AlgoTemperature) {
-        const std::vector<std::vector<cv::Point>> contours = BlobContours(work);
+        const std::vector<std::vector<cv::Point>> contours = BlobContours(work, part);
         view.roiValue[s][r] = code == AlgoWhiteCount ? int(contours.size()) : BlobArea(contours);
     }
     *view.spotPreview = true;

@@ -52,6 +52,7 @@ struct RoiOutcome {
     int boxCount = 0;
     cv::Rect box;   // the ROI's image box
     cv::Mat work;   // the blobs found in the box, its alarm pixels; empty for temperature ROIs
+    cv::Rect part;  // the part of work that may hold blobs (all else 0), in box coordinates
 };
 
 // One camera's results of one step, kept apart from the view until the GUI

@@ -179,6 +179,7 @@ void DetectAlgorithm::CheckRoi(const DetectJob& job, int r, const cv::Mat& frame
     o.tempOffset = 0;
     o.boxCount = 0;
     o.box = RoiImageBox(*rois, s, r);
+    o.part = cv::Rect();
     if (!IsEvaluated(o.code)) {
         o.work.release();
         return;
@@ -208,8 +209,6 @@ void DetectAlgorithm::CheckRoi(const DetectJob& job, int r, const cv::Mat& frame
 
     try {
         const cv::Mat crop = frame(o.box);
-        cv::Mat effective;
-        cv::bitwise_and(detectMask[s](o.box), view.activeMasks[s][r], effective);
         cv::Mat difference(o.box.size(), CV_8UC1, cv::Scalar(0));
         const int kernel = RoiKernelSize(o.code, minWH, settings);
         int score = 0;
@@ -222,11 +221,13 @@ void DetectAlgorithm::CheckRoi(const DetectJob& job, int r, const cv::Mat& frame
         } else {
             // The matchers were made with the effective mask; the threshold
             // kinds apply it here.
+            cv::Mat effective;
+            cv::bitwise_and(detectMask[s](o.box), view.activeMasks[s][r], effective);
             GrayRangeDifference(o.code, minWH, sensitivity, kernel, crop, effective, difference);
         }
 
-        OpenBlobs(difference, kernel, o.work);
-        const std::vector<std::vector<cv::Point>> contours = BlobContours(o.work);
+        o.part = OpenBlobs(difference, kernel, o.work);
+        const std::vector<std::vector<cv::Point>> contours = BlobContours(o.work, o.part);
         o.value = BlobArea(contours);
         o.boxCount = std::min(int(contours.size()), kMaxAlarmBoxes);
         for (int i = 0; i < o.boxCount; ++i) {

@@ -103,10 +103,24 @@ int RoiKernelSize(int code, int minWH, const DetectSettings& settings)
     return std::max(1, k);
 }
 
-void OpenBlobs(const cv::Mat& difference, int k, cv::Mat& work)
+cv::Rect OpenBlobs(const cv::Mat& difference, int k, cv::Mat& work)
 {
-    cv::morphologyEx(difference, work, cv::MORPH_OPEN, Ellipse(k), cv::Point(-1, -1), 1, cv::BORDER_CONSTANT,
-                     cv::morphologyDefaultBorderValue());
+    // An opening keeps nothing where the difference is 0, and a margin of k
+    // zero pixels around what is not lets the part come out as it would in
+    // the whole: so only that part is opened.
+    const cv::Rect whole(0, 0, difference.cols, difference.rows);
+    cv::Rect part = cv::boundingRect(difference);
+    if (!part.empty())
+        part = cv::Rect(part.x - k, part.y - k, part.width + 2 * k, part.height + 2 * k) & whole;
+    work.create(difference.size(), CV_8UC1);
+    if (part != whole)
+        work.setTo(0);
+    if (part.empty())
+        return part;
+    cv::Mat opened = work(part);
+    cv::morphologyEx(difference(part), opened, cv::MORPH_OPEN, Ellipse(k), cv::Point(-1, -1), 1,
+                     cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
+    return part;
 }
 
 void CloseBlobs(cv::Mat& difference, int k)
@@ -115,10 +129,11 @@ void CloseBlobs(cv::Mat& difference, int k)
                      cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
 }
 
-std::vector<std::vector<cv::Point>> BlobContours(const cv::Mat& work)
+std::vector<std::vector<cv::Point>> BlobContours(const cv::Mat& work, cv::Rect part)
 {
     std::vector<std::vector<cv::Point>> contours;
-    cv::findContours(work, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+    if (!part.empty())
+        cv::findContours(work(part), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE, part.tl());
     return contours;
 }
 

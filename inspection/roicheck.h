@@ -30,13 +30,16 @@ int RoiKernelSize(int code, int minWH, const DetectSettings& settings);
 bool GrayRangeDifference(int code, int minWH, int sensitivity, int kernel, const cv::Mat& crop,
                          const cv::Mat& effective, cv::Mat& difference);
 
-// Opening of the difference with a k x k ellipse into work.
-void OpenBlobs(const cv::Mat& difference, int k, cv::Mat& work);
+// Opening of the difference with a k x k ellipse into work (made of the
+// difference's size); returns the part of work that may hold blobs, all of
+// the rest being 0.
+cv::Rect OpenBlobs(const cv::Mat& difference, int k, cv::Mat& work);
 // Closing in place with a k x k ellipse.
 void CloseBlobs(cv::Mat& difference, int k);
 
-// Outer contours of the blob image.
-std::vector<std::vector<cv::Point>> BlobContours(const cv::Mat& work);
+// Outer contours of the blob image, found within the part that
+// OpenBlobs gave (the rest being 0), in the image's coordinates.
+std::vector<std::vector<cv::Point>> BlobContours(const cv::Mat& work, cv::Rect part);
 // Sum of the contour areas, cut to an integer after each addition.
 int BlobArea(const std::vector<std::vector<cv::Point>>& contours);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 using namespace matchsupport;
 
@@ -26,114 +27,35 @@ constexpr float kGlareRoom = 1.5f;
 constexpr float kLeastGlare = 8.0f;
 constexpr float kLeastLift = 2.0f;
 
-// The grid of side x side blocks over an image of the size.
-struct Grid {
-    int side = kBlock;
-    int cols = 0, rows = 0;
-    cv::Size size;
-
-    Grid() = default;
-    Grid(cv::Size s, int blockSide)
-        : side(blockSide), cols((s.width + side - 1) / side), rows((s.height + side - 1) / side), size(s)
-    {
-    }
-    size_t Count() const { return size_t(cols * rows); }
-    cv::Rect Block(int k) const { return cv::Rect(k % cols * side, k / cols * side, side, side); }
-};
-
-// Per block that `wanted` marks, the median (over every fourth pixel each
-// way) of how far the image lies above the reference; 0 for the other
-// blocks and those with too few counted pixels.
-std::vector<float> BlockMedians(const cv::Mat& image, const cv::Mat& reference, const cv::Mat& counted,
-                                cv::Rect valid, const Grid& grid, const std::vector<float>& wanted)
-{
-    std::vector<float> medians(grid.Count(), 0.0f);
-    std::vector<int> samples;
-    samples.reserve(size_t(grid.side * grid.side / 4));
-    for (int k = 0; k < int(grid.Count()); ++k) {
-        if (wanted[size_t(k)] <= 0.0f)
-            continue;
-        const cv::Rect block = grid.Block(k) & valid;
-        samples.clear();
-        for (int y = block.y + 1; y < block.br().y; y += 4) {
-            const uchar* l = image.ptr<uchar>(y);
-            const uchar* t = reference.ptr<uchar>(y);
-            const uchar* c = counted.ptr<uchar>(y);
-            for (int x = block.x + 1; x < block.br().x; x += 4)
-                if (c[x])
-                    samples.push_back(int(l[x]) - int(t[x]));
-        }
-        if (samples.size() < size_t(grid.side * grid.side / 64))
-            continue;
-        std::nth_element(samples.begin(), samples.begin() + long(samples.size() / 2), samples.end());
-        medians[size_t(k)] = float(samples[samples.size() / 2]);
-    }
-    return medians;
-}
-
-// Takes the lifts off the image (adds them where below 0), interpolated
-// between the blocks' centres; only around the blocks that have one.
-void Lower(cv::Mat& image, const std::vector<float>& lift, cv::Rect valid, const Grid& grid)
-{
-    int x0 = grid.cols, y0 = grid.rows, x1 = -1, y1 = -1;
-    for (int k = 0; k < int(grid.Count()); ++k) {
-        if (lift[size_t(k)] == 0.0f)
-            continue;
-        x0 = std::min(x0, k % grid.cols);
-        x1 = std::max(x1, k % grid.cols);
-        y0 = std::min(y0, k / grid.cols);
-        y1 = std::max(y1, k / grid.cols);
-    }
-    if (x1 < 0)
-        return;
-    // One block more on each side: the field falls to 0 at its centre.
-    const cv::Rect blocks = cv::Rect(cv::Point(x0 - 1, y0 - 1), cv::Point(x1 + 2, y1 + 2)) &
-                            cv::Rect(0, 0, grid.cols, grid.rows);
-    const cv::Mat all(grid.rows, grid.cols, CV_32F, const_cast<float*>(lift.data()));
-    cv::Mat smooth, field;
-    cv::resize(all(blocks), smooth, cv::Size(blocks.width * grid.side, blocks.height * grid.side), 0, 0,
-               cv::INTER_LINEAR);
-    smooth.convertTo(field, CV_16S);
-    const cv::Rect area = cv::Rect(blocks.x * grid.side, blocks.y * grid.side, field.cols, field.rows) & valid;
-    for (int y = area.y; y < area.br().y; ++y) {
-        const int16_t* __restrict f = field.ptr<int16_t>(y - blocks.y * grid.side) - blocks.x * grid.side;
-        uchar* __restrict l = image.ptr<uchar>(y);
-        for (int x = area.x; x < area.br().x; ++x)
-            l[x] = uchar(std::clamp(int(l[x]) - int(f[x]), 0, 255));
-    }
-}
-
 // How far each block lies above or below the templates' mean, as far as the
 // glare allowance lets it; empty when nothing is to be taken off. Glare the
 // frame shows where the templates had none lifts it; glare the templates
 // had where the frame has none lowers it. Measured twice: a block's median
 // falls short of a glare's peak.
 std::vector<float> GlareLift(const cv::Mat& lit, const cv::Mat& mean, const cv::Mat& counted, cv::Rect valid,
-                             const Grid& grid, const std::vector<float>& allowance)
+                             const BlockGrid& grid, const std::vector<float>& allowance)
 {
-    std::vector<float> lift(grid.Count(), 0.0f);
-    cv::Mat lowered;
+    const BlockSamples samples(lit, mean, counted, valid, grid, allowance);
+    std::vector<float> lift(allowance.size(), 0.0f);
     bool any = false;
     for (int pass = 0; pass < 3; ++pass) {
-        const std::vector<float> more = BlockMedians(pass ? lowered : lit, mean, counted, valid, grid, allowance);
+        const std::vector<float> more = samples.Medians(any ? &lift : nullptr);
         bool changed = false;
         for (size_t k = 0; k < lift.size(); ++k) {
             const float l = std::clamp(lift[k] + more[k], -allowance[k], allowance[k]);
             const float kept = std::abs(l) >= kLeastLift ? l : 0.0f;
             changed = changed || std::abs(kept - lift[k]) >= kLeastLift;
             lift[k] = kept;
-            any = any || kept != 0.0f;
         }
+        any = std::any_of(lift.begin(), lift.end(), [](float l) { return l != 0.0f; });
         if (!changed)
             break;
-        lowered = lit.clone();
-        Lower(lowered, lift, valid, grid);
     }
     return any ? lift : std::vector<float>();
 }
 
 // How far the image leaves the band at each counted pixel of the valid part.
-void Excess(const cv::Mat& image, const cv::Mat& low, const cv::Mat& high, const cv::Mat& counted, cv::Rect valid,
+MATCH_LANES void Excess(const cv::Mat& image, const cv::Mat& low, const cv::Mat& high, const cv::Mat& counted, cv::Rect valid,
             cv::Mat& out)
 {
     for (int y = valid.y; y < valid.br().y; ++y) {
@@ -150,37 +72,104 @@ void Excess(const cv::Mat& image, const cv::Mat& low, const cv::Mat& high, const
     }
 }
 
+// Calls visit(x, y) for each non-zero pixel of an 8-bit image, row by row,
+// skipping 8 zero bytes at a time.
+template <class Visit>
+void ForEachNonZero(const cv::Mat& image, Visit&& visit)
+{
+    for (int y = 0; y < image.rows; ++y) {
+        const uchar* row = image.ptr<uchar>(y);
+        int x = 0;
+        for (; x + 8 <= image.cols; x += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, row + x, sizeof eight);
+            if (eight == 0)
+                continue;
+            for (int i = x; i < x + 8; ++i)
+                if (row[i])
+                    visit(i, y);
+        }
+        for (; x < image.cols; ++x)
+            if (row[x])
+                visit(x, y);
+    }
+}
+
+// One row of what the difference may grow over (w: beyond the band lo..hi,
+// counted, not marked) and of where the growth starts (f: that, next to a
+// marked pixel). above, here, below: the marks of the rows around, here
+// with a pixel before x = 0, above and below starting one before it.
+// Masks rather than branches, for vector lanes.
+MATCH_LANES void GrowthRow(const uchar* __restrict v, const uchar* __restrict lo, const uchar* __restrict hi,
+               const uchar* __restrict c, const uchar* __restrict above, const uchar* __restrict here,
+               const uchar* __restrict below, uchar* __restrict w, uchar* __restrict f, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const uchar under = lo[x] > v[x] ? uchar(lo[x] - v[x]) : 0;
+        const uchar over = v[x] > hi[x] ? uchar(v[x] - hi[x]) : 0;
+        const uchar unmarked = uchar(-int(here[x] == 0));
+        const uchar near = uchar(above[x] | above[x + 1] | above[x + 2] | here[x - 1] | here[x + 1] | below[x] |
+                                 below[x + 1] | below[x + 2]);
+        const uchar e = uchar((under > over ? under : over) & c[x] & unmarked);
+        w[x] = e;
+        f[x] = uchar(e & -int(near != 0));
+    }
+}
+
 // Grows what lies beyond the band over the pixels around it that lie beyond
-// the wider band (half the tolerance).
+// the wider band (half the tolerance), 8-connected.
 void GrowOverObjects(const cv::Mat& image, const cv::Mat& low, const cv::Mat& high, const cv::Mat& counted,
                      cv::Rect valid, cv::Mat& out)
 {
-    if (cv::countNonZero(out(valid)) == 0)
+    cv::Mat marked = out(valid);
+    if (cv::countNonZero(marked) == 0)
         return;
-    std::vector<cv::Point> stack;
-    cv::findNonZero(out(valid), stack);
-    for (cv::Point& p : stack)
-        p += valid.tl();
+    // Images with a border of 0 around valid, so that a neighbour is one
+    // step away in any direction: the marked pixels; what the difference
+    // may grow over (beyond the wider band, not marked); and of that what
+    // touches a marked pixel, where the growth starts, so that the many
+    // marked pixels with nothing around them to grow over cost nothing.
+    const cv::Size padded(valid.width + 2, valid.height + 2);
+    cv::Mat marks;
+    cv::copyMakeBorder(marked, marks, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::Mat wider(padded, CV_8UC1, cv::Scalar(0));
+    cv::Mat front(padded, CV_8UC1, cv::Scalar(0));
+    for (int y = 0; y < valid.height; ++y) {
+        const int at = valid.y + y;
+        GrowthRow(image.ptr<uchar>(at) + valid.x, low.ptr<uchar>(at) + valid.x, high.ptr<uchar>(at) + valid.x,
+                  counted.ptr<uchar>(at) + valid.x, marks.ptr<uchar>(y), marks.ptr<uchar>(y + 1) + 1,
+                  marks.ptr<uchar>(y + 2), wider.ptr<uchar>(y + 1) + 1, front.ptr<uchar>(y + 1) + 1, valid.width);
+    }
+    // Grown pixels take their value into `grown` and leave `wider`, so
+    // that one test tells whether a neighbour is still to take.
+    cv::Mat grown(padded, CV_8UC1, cv::Scalar(0));
+    const ptrdiff_t step = ptrdiff_t(wider.step);
+    uchar* w = wider.data;
+    uchar* g = grown.data;
+    std::vector<ptrdiff_t> stack;
+    ForEachNonZero(front, [&](int x, int y) {
+        const ptrdiff_t i = y * step + x;
+        g[i] = w[i];
+        w[i] = 0;
+        stack.push_back(i);
+    });
+    if (stack.empty())
+        return;
+    const ptrdiff_t around[8] = {-step - 1, -step, -step + 1, -1, 1, step - 1, step, step + 1};
     while (!stack.empty()) {
-        const cv::Point p = stack.back();
+        const ptrdiff_t i = stack.back();
         stack.pop_back();
-        for (int y = std::max(valid.y, p.y - 1); y <= std::min(valid.br().y - 1, p.y + 1); ++y) {
-            const uchar* v = image.ptr<uchar>(y);
-            const uchar* lo = low.ptr<uchar>(y);
-            const uchar* hi = high.ptr<uchar>(y);
-            const uchar* c = counted.ptr<uchar>(y);
-            uchar* o = out.ptr<uchar>(y);
-            for (int x = std::max(valid.x, p.x - 1); x <= std::min(valid.br().x - 1, p.x + 1); ++x) {
-                if (o[x] || !c[x])
-                    continue;
-                const int e = std::max(int(lo[x]) - int(v[x]), int(v[x]) - int(hi[x]));
-                if (e > 0) {
-                    o[x] = uchar(std::min(e, 255));
-                    stack.emplace_back(x, y);
-                }
+        for (const ptrdiff_t d : around) {
+            const ptrdiff_t n = i + d;
+            if (w[n]) {
+                g[n] = w[n];
+                w[n] = 0;
+                stack.push_back(n);
             }
         }
     }
+    // Nothing grown lies where the difference was marked.
+    cv::max(marked, grown(cv::Rect(1, 1, valid.width, valid.height)), marked);
 }
 
 }  // namespace
@@ -197,6 +186,7 @@ bool GrayMatch::Create(int width, int height, const cv::Mat& mask, int /*flags*/
     if (created_) {
         halfCounted_ = HalfCounted(counted_);
         everyPixel_ = cv::countNonZero(counted_) == size_.area();
+        grid_ = BlockGrid(size_, kBlock);
     }
     return created_;
 }
@@ -245,11 +235,11 @@ bool GrayMatch::Train(int sensitivity, int amplify, int /*reserved1*/, int /*res
 
         // The glare the templates show: how far the blocks of one template
         // lie above those of another, under the same lighting.
-        const Grid grid(size_, kBlock);
+        const BlockGrid& grid = grid_;
         const std::vector<float> everywhere(grid.Count(), 1.0f);
         std::vector<float> highest(grid.Count(), 0.0f), lowest(grid.Count(), 0.0f), shown(grid.Count(), 0.0f);
         for (size_t t = 0; t < aligned.size(); ++t) {
-            const std::vector<float> lift = BlockMedians(aligned[t], mean_, counted_, whole, grid, everywhere);
+            const std::vector<float> lift = BlockSamples(aligned[t], mean_, counted_, whole, grid, everywhere).Medians(nullptr);
             for (size_t k = 0; k < shown.size(); ++k) {
                 highest[k] = t ? std::max(highest[k], lift[k]) : lift[k];
                 lowest[k] = t ? std::min(lowest[k], lift[k]) : lift[k];
@@ -274,7 +264,7 @@ bool GrayMatch::Train(int sensitivity, int amplify, int /*reserved1*/, int /*res
             for (cv::Mat& t : aligned) {
                 const std::vector<float> lift = GlareLift(t, mean_, counted_, whole, grid, glare_);
                 if (!lift.empty())
-                    Lower(t, lift, whole, grid);
+                    LowerByField(t, lift, whole, grid);
             }
             mean_ = meanOf(aligned);
         }
@@ -313,15 +303,14 @@ bool GrayMatch::Match(const cv::Mat& image, cv::Mat& out) const
         if (std::abs(shift.x) < kLeastShift && std::abs(shift.y) < kLeastShift)
             shift = cv::Point2f();
         cv::Rect valid;
-        const cv::Mat crop = SmoothedShift(image, shift, &valid);
+        cv::Mat lit =
+            SmoothedShiftLit(image, shift, FitGain(half, halfCounted_, everyPixel_, lighting_, size_), &valid);
         if (valid.empty())
             return true;
-        cv::Mat lit = Relit(crop, FitGain(half, halfCounted_, everyPixel_, lighting_, size_), valid);
         if (anyGlare_) {
-            const Grid grid(size_, kBlock);
-            const std::vector<float> lift = GlareLift(lit, mean_, counted_, valid, grid, glare_);
+            const std::vector<float> lift = GlareLift(lit, mean_, counted_, valid, grid_, glare_);
             if (!lift.empty())
-                Lower(lit, lift, valid, grid);
+                LowerByField(lit, lift, valid, grid_);
         }
         Excess(lit, low_, high_, counted_, valid, out);
         GrowOverObjects(lit, lowGrow_, highGrow_, counted_, valid, out);

@@ -81,6 +81,7 @@ private:
     cv::Mat high_;
     cv::Mat lowGrow_;  // the band of half the tolerance, over which a difference grows
     cv::Mat highGrow_;
+    matchsupport::BlockGrid grid_;  // the blocks glare is measured by
     std::vector<float> glare_;  // per block, the glare that may be taken off
     bool anyGlare_ = false;
 };

@@ -1,11 +1,14 @@
 #include "matchsupport.h"
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace matchsupport {
@@ -97,6 +100,30 @@ cv::Mat HalfCounted(const cv::Mat& counted)
     return whole;
 }
 
+namespace {
+
+// The largest centred reference value in the 16-bit model; smaller still
+// where a wide window's row sums would leave 32 bits.
+constexpr double kMostCentred = 4096.0;
+
+// Sum of values (8-bit, the window moved into them) times weights (16-bit,
+// the window's size).
+MATCH_LANES int64_t WindowDot(const cv::Mat& values, cv::Rect at, const cv::Mat& weights)
+{
+    int64_t total = 0;
+    for (int y = 0; y < at.height; ++y) {
+        const uchar* __restrict a = values.ptr<uchar>(at.y + y) + at.x;
+        const int16_t* __restrict w = weights.ptr<int16_t>(y);
+        int row = 0;
+        for (int x = 0; x < at.width; ++x)
+            row += int(a[x]) * int(w[x]);
+        total += row;
+    }
+    return total;
+}
+
+}  // namespace
+
 bool ShiftFinder::Level::Train(const cv::Mat& reference, const cv::Mat& counted, int pixels)
 {
     size = reference.size();
@@ -105,36 +132,56 @@ bool ShiftFinder::Level::Train(const cv::Mat& reference, const cv::Mat& counted,
         return false;
     window = cv::Rect(reach, reach, size.width - 2 * reach, size.height - 2 * reach);
     // Only pixels made of counted pixels alone count.
-    cv::Mat cover;
     cv::compare(counted(window), 254, cover, cv::CMP_GT);
     cv::Mat values;
     reference(window).convertTo(values, CV_32F);
+    cv::Mat real;
     if (cv::countNonZero(cover) == window.area()) {
+        cover.release();
         weightSum = window.area();
-        centred = values - cv::mean(values)[0];
+        real = values - cv::mean(values)[0];
     } else {
+        cv::Mat weights;
         cover.convertTo(weights, CV_32F, 1.0 / 255);
         weightSum = cv::sum(weights)[0];
         if (weightSum < kLeastWindow * kLeastWindow)
             return false;
-        centred = (values - values.dot(weights) / weightSum).mul(weights);
+        real = (values - values.dot(weights) / weightSum).mul(weights);
     }
-    energy = centred.dot(centred);
+    energy = real.dot(real);
+    // In whole numbers, so that a correlation is a sum of 16-bit products.
+    double largest = 0.0;
+    cv::minMaxLoc(cv::abs(real), nullptr, &largest);
+    const double most = std::min(kMostCentred, double(std::numeric_limits<int>::max()) / (255.0 * window.width));
+    scale = largest > 0.0 ? most / largest : 1.0;
+    real.convertTo(centred, CV_16S, scale);
     return std::sqrt(energy / weightSum) >= kLeastStructure;
 }
 
 double ShiftFinder::Level::Spread(const cv::Mat& values) const
 {
-    const cv::Mat at = values(window);
-    const cv::Mat counted = weights.empty() ? at : at.mul(weights);
-    const double sum = cv::sum(counted)[0];
-    const double variance = counted.dot(at) - sum * sum / weightSum;
+    int64_t sum = 0;
+    int64_t squares = 0;
+    for (int y = 0; y < window.height; ++y) {
+        const uchar* __restrict a = values.ptr<uchar>(window.y + y) + window.x;
+        const uchar* __restrict c = cover.empty() ? nullptr : cover.ptr<uchar>(y);
+        int rowSum = 0;
+        int rowSquares = 0;
+        for (int x = 0; x < window.width; ++x) {
+            const int v = c ? (a[x] & c[x]) : a[x];
+            rowSum += v;
+            rowSquares += v * v;
+        }
+        sum += rowSum;
+        squares += rowSquares;
+    }
+    const double variance = double(squares) - double(sum) * double(sum) / weightSum;
     return variance > 1e-6 ? std::sqrt(variance * energy) : 0.0;
 }
 
 double ShiftFinder::Level::Score(const cv::Mat& values, double spread, int ox, int oy) const
 {
-    return values(window + cv::Point(ox, oy)).dot(centred) / spread;
+    return double(WindowDot(values, window + cv::Point(ox, oy), centred)) / scale / spread;
 }
 
 bool ShiftFinder::Train(const cv::Mat& reference, const cv::Mat& counted, int maxShift)
@@ -154,10 +201,8 @@ cv::Point2f ShiftFinder::Find(const cv::Mat& half) const
 {
     if (!usable_ || half.size() != half_.size)
         return {};
-    cv::Mat values;
-    half.convertTo(values, CV_32F);
-    cv::Mat quarter;
-    HalfSize(half).convertTo(quarter, CV_32F);
+    const cv::Mat& values = half;
+    const cv::Mat quarter = HalfSize(half);
 
     // The best whole shift at a quarter of the resolution: no clear answer
     // when even the best correlates poorly.
@@ -224,45 +269,49 @@ cv::Point2f ShiftFinder::Find(const cv::Mat& half) const
     return cv::Point2f(float(2.0 * (bx + fx)), float(2.0 * (by + fy)));
 }
 
-cv::Mat SmoothedShift(const cv::Mat& crop, cv::Point2f shift, cv::Rect* valid)
+namespace {
+
+// Per axis the smoothing [1 2 1] / 4 after linear interpolation at the
+// fraction f of a pixel: four taps (1 - f, 2 - f, 1 + f, f) / 4, in 1/256
+// steps; the edge repeated where the taps leave the crop.
+struct Taps {
+    int first;  // offset of the first tap
+    uint16_t k[4];
+};
+
+Taps TapsFor(float d)
+{
+    const int whole = int(std::floor(d));
+    const int a = std::clamp(int(std::lround((d - whole) * 64)), 0, 64);
+    return Taps{whole - 1, {uint16_t(64 - a), uint16_t(128 - a), uint16_t(64 + a), uint16_t(a)}};
+}
+
+// The strips the shift leaves without real pixels, rounded up, cut off.
+cv::Rect ShiftedValid(cv::Size crop, cv::Point2f shift)
 {
     const int left = shift.x < 0 ? int(std::ceil(-shift.x)) : 0;
     const int right = shift.x > 0 ? int(std::ceil(shift.x)) : 0;
     const int top = shift.y < 0 ? int(std::ceil(-shift.y)) : 0;
     const int bottom = shift.y > 0 ? int(std::ceil(shift.y)) : 0;
-    *valid = cv::Rect(left, top, std::max(0, crop.cols - left - right), std::max(0, crop.rows - top - bottom));
-    if (shift.x == 0.0f && shift.y == 0.0f)
-        return Smoothed(crop);
+    return cv::Rect(left, top, std::max(0, crop.width - left - right), std::max(0, crop.height - top - bottom));
+}
 
-    // Per axis the smoothing [1 2 1] / 4 after linear interpolation at the
-    // fraction f of a pixel: four taps (1 - f, 2 - f, 1 + f, f) / 4, in
-    // 1/256 steps; the edge repeated where the taps leave the crop.
-    struct Taps {
-        int first;  // offset of the first tap
-        uint16_t k[4];
-    };
-    const auto taps = [](float d) {
-        const int whole = int(std::floor(d));
-        const int a = std::clamp(int(std::lround((d - whole) * 64)), 0, 64);
-        return Taps{whole - 1, {uint16_t(64 - a), uint16_t(128 - a), uint16_t(64 + a), uint16_t(a)}};
-    };
-    const Taps tx = taps(shift.x);
-    const Taps ty = taps(shift.y);
+// Across: rounded back to gray levels.
+MATCH_LANES cv::Mat ShiftAcross(const cv::Mat& crop, const Taps& tx)
+{
     const int cols = crop.cols;
     const int rows = crop.rows;
-
-    // Across: into 16 bits, rounded back to gray levels.
-    cv::Mat across(rows, cols, CV_16UC1);
+    cv::Mat across(rows, cols, CV_8UC1);
     const int from = std::clamp(-tx.first, 0, cols);
     const int to = std::clamp(cols - 3 - tx.first, from, cols);
     for (int y = 0; y < rows; ++y) {
         const uchar* __restrict s = crop.ptr<uchar>(y);
-        uint16_t* __restrict h = across.ptr<uint16_t>(y);
+        uchar* __restrict h = across.ptr<uchar>(y);
         const auto clamped = [&](int x) {
             int sum = 128;
             for (int i = 0; i < 4; ++i)
                 sum += tx.k[i] * s[std::clamp(x + tx.first + i, 0, cols - 1)];
-            return uint16_t(sum >> 8);
+            return uchar(sum >> 8);
         };
         for (int x = 0; x < from; ++x)
             h[x] = clamped(x);
@@ -271,27 +320,63 @@ cv::Mat SmoothedShift(const cv::Mat& crop, cv::Point2f shift, cv::Rect* valid)
         for (int x = from; x < to; ++x) {
             const uint16_t sum = uint16_t(uint16_t(tx.k[0] * a[x]) + uint16_t(tx.k[1] * a[x + 1]) +
                                           uint16_t(tx.k[2] * a[x + 2]) + uint16_t(tx.k[3] * a[x + 3]) + 128);
-            h[x] = uint16_t(sum >> 8);
+            h[x] = uchar(sum >> 8);
         }
         for (int x = to; x < cols; ++x)
             h[x] = clamped(x);
     }
-    // Down: into gray levels.
-    cv::Mat out(rows, cols, CV_8UC1);
-    for (int y = 0; y < rows; ++y) {
-        const uint16_t* r[4];
+    return across;
+}
+
+// Down, one row from the four rows of `across` its taps fall on.
+inline uint16_t DownSum(const uint16_t* k, uchar a, uchar b, uchar c, uchar d)
+{
+    return uint16_t(uint16_t(uint16_t(k[0] * a) + uint16_t(k[1] * b) + uint16_t(k[2] * c) + uint16_t(k[3] * d) +
+                             128) >>
+                    8);
+}
+
+MATCH_LANES void DownRow(const uint16_t* k, const uchar* __restrict r0, const uchar* __restrict r1, const uchar* __restrict r2,
+             const uchar* __restrict r3, uchar* __restrict o, int n)
+{
+    for (int x = 0; x < n; ++x)
+        o[x] = uchar(DownSum(k, r0[x], r1[x], r2[x], r3[x]));
+}
+
+// The same, times the row's gains (1/128 steps).
+MATCH_LANES void DownRowLit(const uint16_t* k, const uchar* __restrict r0, const uchar* __restrict r1,
+                const uchar* __restrict r2, const uchar* __restrict r3, const uint16_t* __restrict g,
+                uchar* __restrict o, int n)
+{
+    for (int x = 0; x < n; ++x) {
+        const uint16_t v = uint16_t(uint16_t(DownSum(k, r0[x], r1[x], r2[x], r3[x]) * g[x] + 64) >> 7);
+        o[x] = uchar(v > 255 ? 255 : v);
+    }
+}
+
+// The rows of `across` row y's taps fall on.
+struct DownRows {
+    const uchar* r[4];
+    DownRows(const cv::Mat& across, const Taps& ty, int y)
+    {
         for (int i = 0; i < 4; ++i)
-            r[i] = across.ptr<uint16_t>(std::clamp(y + ty.first + i, 0, rows - 1));
-        const uint16_t* __restrict r0 = r[0];
-        const uint16_t* __restrict r1 = r[1];
-        const uint16_t* __restrict r2 = r[2];
-        const uint16_t* __restrict r3 = r[3];
-        uchar* __restrict o = out.ptr<uchar>(y);
-        for (int x = 0; x < cols; ++x) {
-            const uint16_t sum = uint16_t(uint16_t(ty.k[0] * r0[x]) + uint16_t(ty.k[1] * r1[x]) +
-                                          uint16_t(ty.k[2] * r2[x]) + uint16_t(ty.k[3] * r3[x]) + 128);
-            o[x] = uchar(sum >> 8);
-        }
+            r[i] = across.ptr<uchar>(std::clamp(y + ty.first + i, 0, across.rows - 1));
+    }
+};
+
+}  // namespace
+
+cv::Mat SmoothedShift(const cv::Mat& crop, cv::Point2f shift, cv::Rect* valid)
+{
+    *valid = ShiftedValid(crop.size(), shift);
+    if (shift.x == 0.0f && shift.y == 0.0f)
+        return Smoothed(crop);
+    const Taps ty = TapsFor(shift.y);
+    const cv::Mat across = ShiftAcross(crop, TapsFor(shift.x));
+    cv::Mat out(crop.rows, crop.cols, CV_8UC1);
+    for (int y = 0; y < crop.rows; ++y) {
+        const DownRows d(across, ty, y);
+        DownRow(ty.k, d.r[0], d.r[1], d.r[2], d.r[3], out.ptr<uchar>(y), crop.cols);
     }
     return out;
 }
@@ -421,32 +506,359 @@ GainPlane FitGain(const cv::Mat& half, const cv::Mat& halfCounted, bool everyPix
     return plane;
 }
 
-cv::Mat Relit(const cv::Mat& crop, const GainPlane& gain, cv::Rect valid)
-{
-    // The gain in 1/128 steps: at most 1.75 (FitGain's limits), so that
-    // gray x gain stays below 2^16 in 16-bit lanes. Across a row it changes
-    // as `across` does; down the rows only its level changes.
-    cv::Mat lit(crop.size(), CV_8UC1, cv::Scalar(0));
-    std::vector<int16_t> across(size_t(crop.cols));
-    for (int x = 0; x < crop.cols; ++x)
-        across[size_t(x)] = int16_t(std::lround(128.0 * gain.b * (2.0 * (x + 0.5) / crop.cols - 1.0)));
-    std::vector<uint16_t> row(size_t(crop.cols));
-    for (int y = valid.y; y < valid.br().y; ++y) {
-        const int16_t level = int16_t(std::lround(128.0 * (gain.a + gain.c * (2.0 * (y + 0.5) / crop.rows - 1.0))));
-        const int16_t* __restrict a = across.data();
-        uint16_t* __restrict g = row.data();
-        for (int x = valid.x; x < valid.br().x; ++x) {
+namespace {
+
+// The gain in 1/128 steps: at most 1.75 (FitGain's limits), so that gray x
+// gain stays below 2^16 in 16-bit lanes. Across a row it changes as
+// `across` does; down the rows only its level changes.
+class GainRows {
+public:
+    GainRows(const GainPlane& gain, cv::Size crop)
+        : gain_(gain), rows_(crop.height), across_(size_t(crop.width)), row_(size_t(crop.width))
+    {
+        for (int x = 0; x < crop.width; ++x)
+            across_[size_t(x)] = int16_t(std::lround(128.0 * gain.b * (2.0 * (x + 0.5) / crop.width - 1.0)));
+    }
+    // Row y's gains over columns from..to-1 (indexed by column).
+    const uint16_t* Row(int y, int from, int to)
+    {
+        const int16_t level = int16_t(std::lround(128.0 * (gain_.a + gain_.c * (2.0 * (y + 0.5) / rows_ - 1.0))));
+        const int16_t* __restrict a = across_.data();
+        uint16_t* __restrict g = row_.data();
+        for (int x = from; x < to; ++x) {
             const int16_t v = int16_t(level + a[x]);
             g[x] = uint16_t(v < 0 ? 0 : (v > 224 ? 224 : v));
         }
-        const uchar* __restrict c = crop.ptr<uchar>(y);
-        uchar* __restrict l = lit.ptr<uchar>(y);
-        for (int x = valid.x; x < valid.br().x; ++x) {
-            const uint16_t v = uint16_t(uint16_t(c[x] * g[x] + 64) >> 7);
-            l[x] = uchar(v > 255 ? 255 : v);
-        }
+        return row_.data();
+    }
+
+private:
+    GainPlane gain_;
+    int rows_;
+    std::vector<int16_t> across_;
+    std::vector<uint16_t> row_;
+};
+
+MATCH_LANES void LitRow(const uchar* __restrict c, const uint16_t* __restrict g, uchar* __restrict l, int n)
+{
+    for (int x = 0; x < n; ++x) {
+        const uint16_t v = uint16_t(uint16_t(c[x] * g[x] + 64) >> 7);
+        l[x] = uchar(v > 255 ? 255 : v);
+    }
+}
+
+}  // namespace
+
+cv::Mat Relit(const cv::Mat& crop, const GainPlane& gain, cv::Rect valid)
+{
+    cv::Mat lit(crop.size(), CV_8UC1, cv::Scalar(0));
+    GainRows gains(gain, crop.size());
+    for (int y = valid.y; y < valid.br().y; ++y) {
+        const uint16_t* g = gains.Row(y, valid.x, valid.br().x);
+        LitRow(crop.ptr<uchar>(y) + valid.x, g + valid.x, lit.ptr<uchar>(y) + valid.x, valid.width);
     }
     return lit;
+}
+
+cv::Mat SmoothedShiftLit(const cv::Mat& crop, cv::Point2f shift, const GainPlane& gain, cv::Rect* valid)
+{
+    *valid = ShiftedValid(crop.size(), shift);
+    if (shift.x == 0.0f && shift.y == 0.0f)
+        return Relit(Smoothed(crop), gain, *valid);
+    const Taps ty = TapsFor(shift.y);
+    const cv::Mat across = ShiftAcross(crop, TapsFor(shift.x));
+    cv::Mat lit(crop.size(), CV_8UC1, cv::Scalar(0));
+    GainRows gains(gain, crop.size());
+    const cv::Rect v = *valid;
+    for (int y = v.y; y < v.br().y; ++y) {
+        const DownRows d(across, ty, y);
+        const uint16_t* g = gains.Row(y, v.x, v.br().x);
+        DownRowLit(ty.k, d.r[0] + v.x, d.r[1] + v.x, d.r[2] + v.x, d.r[3] + v.x, g + v.x, lit.ptr<uchar>(y) + v.x,
+                   v.width);
+    }
+    return lit;
+}
+
+namespace {
+
+FieldAxis AxisAt(int pixel, int side, int blocks)
+{
+    const float at = (float(pixel) + 0.5f) / float(side) - 0.5f;
+    int first = int(std::floor(at));
+    float towards = at - float(first);
+    if (first < 0) {
+        first = 0;
+        towards = 0.0f;
+    }
+    if (first >= blocks - 1) {
+        first = blocks - 1;
+        towards = 0.0f;
+    }
+    return {first, std::min(first + 1, blocks - 1), towards};
+}
+
+// One pixel less the field rounded to the nearest whole gray level (ties to
+// even, as OpenCV rounds), kept to 0..255. Adding and taking off 1.5 x 2^23
+// rounds a float so, in vector lanes too.
+inline int Rounded(float field)
+{
+    constexpr float kRounder = 12582912.0f;
+    return int((field + kRounder) - kRounder);
+}
+
+inline uchar Lowered(uchar pixel, float field)
+{
+    const int v = int(pixel) - Rounded(field);
+    return uchar(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+}  // namespace
+
+namespace {
+
+// The field along grid row r at the given columns (where each lies between
+// the blocks' centres). The values are halves of whole gray levels and the
+// steps between the centres 1/32 of the way, so that every sum and product
+// here and in TakeField is exact: across first or down first comes to the
+// same.
+void FieldAcross(const std::vector<float>& field, const BlockGrid& grid, int r, const FieldAxis* columns, size_t n,
+                 float* out)
+{
+    const float* row = field.data() + size_t(r) * size_t(grid.cols);
+    for (size_t i = 0; i < n; ++i) {
+        const float a = row[columns[i].first];
+        out[i] = a + columns[i].towards * (row[columns[i].second] - a);
+    }
+}
+
+// The field between two rows of it (`towards` of the way from top to
+// bottom), rounded as Lowered rounds it.
+MATCH_LANES void FieldDown(const float* __restrict top, const float* __restrict bottom, float towards,
+                           int16_t* __restrict out, int n)
+{
+    for (int x = 0; x < n; ++x)
+        out[x] = int16_t(Rounded(top[x] + towards * (bottom[x] - top[x])));
+}
+
+// Pixels less the field between two rows of it, kept to 0..255.
+MATCH_LANES void LowerRow(uchar* __restrict pixels, const float* __restrict top, const float* __restrict bottom,
+                          float towards, int n)
+{
+    for (int x = 0; x < n; ++x) {
+        const int v = int(pixels[x]) - Rounded(top[x] + towards * (bottom[x] - top[x]));
+        pixels[x] = uchar(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
+}
+
+}  // namespace
+
+void LowerByField(cv::Mat& image, const std::vector<float>& field, cv::Rect valid, const BlockGrid& grid)
+{
+    int x0 = grid.cols, y0 = grid.rows, x1 = -1, y1 = -1;
+    for (int k = 0; k < int(grid.Count()); ++k) {
+        if (field[size_t(k)] == 0.0f)
+            continue;
+        x0 = std::min(x0, k % grid.cols);
+        x1 = std::max(x1, k % grid.cols);
+        y0 = std::min(y0, k / grid.cols);
+        y1 = std::max(y1, k / grid.cols);
+    }
+    if (x1 < 0)
+        return;
+    // The field is 0 from the centres of the blocks around these on.
+    const int side = grid.side;
+    const cv::Rect area =
+        cv::Rect(cv::Point((x0 - 1) * side, (y0 - 1) * side), cv::Point((x1 + 2) * side, (y1 + 2) * side)) & valid;
+    if (area.empty())
+        return;
+    // The field across the area's columns along each grid row its rows
+    // fall between, then down.
+    std::vector<FieldAxis> columns;
+    for (int x = area.x; x < area.br().x; ++x)
+        columns.push_back(AxisAt(x, side, grid.cols));
+    const int firstRow = AxisAt(area.y, side, grid.rows).first;
+    const int lastRow = AxisAt(area.br().y - 1, side, grid.rows).second;
+    std::vector<float> across(size_t(lastRow - firstRow + 1) * columns.size());
+    for (int r = firstRow; r <= lastRow; ++r)
+        FieldAcross(field, grid, r, columns.data(), columns.size(), across.data() + size_t(r - firstRow) * columns.size());
+    for (int y = area.y; y < area.br().y; ++y) {
+        const FieldAxis down = AxisAt(y, side, grid.rows);
+        LowerRow(image.ptr<uchar>(y) + area.x, across.data() + size_t(down.first - firstRow) * columns.size(),
+                 across.data() + size_t(down.second - firstRow) * columns.size(), down.towards, area.width);
+    }
+}
+
+namespace {
+
+// Batcher's odd-even merge sort of 16 values, run on eight blocks' values
+// at once (a lane each): compare-exchanges without branches, where sorting
+// a few values by comparisons costs a mispredicted branch at nearly every
+// step.
+constexpr int kNetworkSize = 16;
+constexpr int kLanes = 8;
+constexpr int kNetwork[][2] = {
+    {0, 1},   {2, 3},   {0, 2},   {1, 3},   {1, 2},   {4, 5},   {6, 7},   {4, 6},   {5, 7},   {5, 6},   {0, 4},
+    {2, 6},   {2, 4},   {1, 5},   {3, 7},   {3, 5},   {1, 2},   {3, 4},   {5, 6},   {8, 9},   {10, 11}, {8, 10},
+    {9, 11},  {9, 10},  {12, 13}, {14, 15}, {12, 14}, {13, 15}, {13, 14}, {8, 12},  {10, 14}, {10, 12}, {9, 13},
+    {11, 15}, {11, 13}, {9, 10},  {11, 12}, {13, 14}, {0, 8},   {4, 12},  {4, 8},   {2, 10},  {6, 14},  {6, 10},
+    {2, 4},   {6, 8},   {10, 12}, {1, 9},   {5, 13},  {5, 9},   {3, 11},  {7, 15},  {7, 11},  {3, 5},   {7, 9},
+    {11, 13}, {1, 2},   {3, 4},   {5, 6},   {7, 8},   {9, 10},  {11, 12}, {13, 14},
+};
+
+template <int A, int B>
+inline void Exchange(cv::v_int16x8* v)
+{
+    const cv::v_int16x8 a = v[A];
+    v[A] = cv::v_min(a, v[B]);
+    v[B] = cv::v_max(a, v[B]);
+}
+
+template <size_t... I>
+inline void SortLanes(cv::v_int16x8* v, std::index_sequence<I...>)
+{
+    (Exchange<kNetwork[I][0], kNetwork[I][1]>(v), ...);
+}
+
+// Up to eight blocks' values (at most kNetworkSize each, rows of lanes) and
+// the median of each: its value at index n / 2 once sorted.
+struct MedianLanes {
+    alignas(16) int16_t values[kNetworkSize][kLanes] = {};
+    int count[kLanes] = {};
+    size_t block[kLanes] = {};
+    int used = 0;
+
+    void Sort(std::vector<float>& medians)
+    {
+        cv::v_int16x8 v[kNetworkSize];
+        for (int i = 0; i < kNetworkSize; ++i)
+            v[i] = cv::v_load_aligned(values[i]);
+        SortLanes(v, std::make_index_sequence<std::size(kNetwork)>());
+        for (int i = 0; i < kNetworkSize; ++i)
+            cv::v_store_aligned(values[i], v[i]);
+        for (int lane = 0; lane < used; ++lane)
+            medians[block[lane]] = float(values[count[lane] / 2][lane]);
+        used = 0;
+    }
+};
+
+}  // namespace
+
+BlockSamples::BlockSamples(const cv::Mat& image, const cv::Mat& reference, const cv::Mat& counted, cv::Rect valid,
+                           const BlockGrid& grid, const std::vector<float>& wanted)
+    : grid_(grid)
+{
+    // The lattice's columns of each column of blocks, and rows of each row.
+    const auto lattice = [&](int blocks, int start, int end, int side, std::vector<FieldAxis>& axes) {
+        std::vector<int> from(size_t(blocks) + 1, 0);
+        for (int b = 0; b < blocks; ++b) {
+            from[size_t(b)] = int(axes.size());
+            const int first = std::max(b * side, start);
+            const int last = std::min((b + 1) * side, end);
+            for (int p = first + 1; p < last; p += 4)
+                axes.push_back(AxisAt(p, side, blocks));
+        }
+        from[size_t(blocks)] = int(axes.size());
+        return from;
+    };
+    const cv::Rect inside = valid & cv::Rect(0, 0, counted.cols, counted.rows);
+    const std::vector<int> columnsOf = lattice(grid.cols, inside.x, inside.br().x, grid.side, across_);
+    const std::vector<int> rowsOf = lattice(grid.rows, inside.y, inside.br().y, grid.side, down_);
+    const auto at = [&](int b, int start, int side, int i, int from) {
+        return std::max(b * side, start) + 1 + 4 * (i - from);
+    };
+    const int columns = int(across_.size());
+    const size_t most = across_.size() * down_.size();
+    cells_.resize(most);
+    values_.resize(most);
+    references_.resize(most);
+    int n = 0;
+    first_.reserve(grid.Count() + 1);
+    for (int k = 0; k < int(grid.Count()); ++k) {
+        first_.push_back(n);
+        if (wanted[size_t(k)] <= 0.0f)
+            continue;
+        const int bx = k % grid.cols;
+        const int by = k / grid.cols;
+        for (int r = rowsOf[size_t(by)]; r < rowsOf[size_t(by) + 1]; ++r) {
+            const int y = at(by, inside.y, grid.side, r, rowsOf[size_t(by)]);
+            const uchar* c = counted.ptr<uchar>(y);
+            const uchar* v = image.ptr<uchar>(y);
+            const uchar* t = reference.ptr<uchar>(y);
+            for (int i = columnsOf[size_t(bx)]; i < columnsOf[size_t(bx) + 1]; ++i) {
+                const int x = at(bx, inside.x, grid.side, i, columnsOf[size_t(bx)]);
+                if (!c[x])
+                    continue;
+                cells_[size_t(n)] = r * columns + i;
+                values_[size_t(n)] = v[x];
+                references_[size_t(n)] = t[x];
+                ++n;
+            }
+        }
+    }
+    first_.push_back(n);
+}
+
+std::vector<float> BlockSamples::Medians(const std::vector<float>* field) const
+{
+    std::vector<float> medians(grid_.Count(), 0.0f);
+    const int least = std::max(1, grid_.side * grid_.side / 64);
+    // The field at every point of the lattice, taken as LowerByField takes
+    // it.
+    std::vector<int16_t> onLattice;
+    if (field) {
+        const size_t columns = across_.size();
+        std::vector<float> across(size_t(grid_.rows) * columns);
+        for (int r = 0; r < grid_.rows; ++r)
+            FieldAcross(*field, grid_, r, across_.data(), columns, across.data() + size_t(r) * columns);
+        onLattice.resize(columns * down_.size());
+        for (size_t j = 0; j < down_.size(); ++j)
+            FieldDown(across.data() + size_t(down_[j].first) * columns, across.data() + size_t(down_[j].second) * columns,
+                      down_[j].towards, onLattice.data() + j * columns, int(columns));
+    }
+    // The block's values into `to` (stride apart).
+    const auto gather = [&](size_t k, int16_t* to, size_t stride) {
+        int n = 0;
+        for (int i = first_[k]; i < first_[k + 1]; ++i) {
+            int v = values_[size_t(i)];
+            if (field) {
+                const int lowered = v - onLattice[size_t(cells_[size_t(i)])];
+                v = lowered < 0 ? 0 : (lowered > 255 ? 255 : lowered);
+            }
+            to[size_t(n++) * stride] = int16_t(v - int(references_[size_t(i)]));
+        }
+        return n;
+    };
+    size_t most = 0;
+    for (size_t k = 0; k + 1 < first_.size(); ++k)
+        most = std::max(most, size_t(first_[k + 1] - first_[k]));
+    if (most > size_t(kNetworkSize)) {
+        std::vector<int16_t> values(most);
+        for (size_t k = 0; k < grid_.Count(); ++k) {
+            const int n = gather(k, values.data(), 1);
+            if (n < least)
+                continue;
+            std::nth_element(values.begin(), values.begin() + n / 2, values.begin() + n);
+            medians[k] = float(values[size_t(n / 2)]);
+        }
+        return medians;
+    }
+    MedianLanes lanes;
+    for (size_t k = 0; k < grid_.Count(); ++k) {
+        const int lane = lanes.used;
+        const int n = gather(k, &lanes.values[0][lane], kLanes);
+        if (n < least)
+            continue;
+        // The rest of the lane sorts behind the values.
+        for (int i = n; i < kNetworkSize; ++i)
+            lanes.values[i][lane] = std::numeric_limits<int16_t>::max();
+        lanes.count[lane] = n;
+        lanes.block[lane] = k;
+        if (++lanes.used == kLanes)
+            lanes.Sort(medians);
+    }
+    if (lanes.used > 0)
+        lanes.Sort(medians);
+    return medians;
 }
 
 void ZeroOut(cv::Mat& out, cv::Size size)

@@ -8,6 +8,14 @@
 #include <exception>
 #include <vector>
 
+// The matchers' pixel loops: built for AVX2 as well as for any x86-64
+// processor, the one to run chosen once at start-up.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define MATCH_LANES __attribute__((target_clones("avx2", "default")))
+#else
+#define MATCH_LANES
+#endif
+
 namespace matchsupport {
 
 // Runs one matcher operation. OpenCV reports bad input and failed
@@ -79,14 +87,16 @@ private:
         cv::Size size;
         int reach = 0;     // pixels searched either way
         cv::Rect window;   // the reference's window
-        cv::Mat weights;   // CV_32F, 1 where every pixel under it counts; empty when all do
-        cv::Mat centred;   // CV_32F, weights x (reference - its mean)
+        cv::Mat cover;     // 255 where every pixel under it counts; empty when all do
+        cv::Mat centred;   // CV_16S: cover x (reference - its mean), times `scale`, rounded
+        double scale = 1.0;
         double weightSum = 0.0;
-        double energy = 0.0;  // sum of centred squared
+        double energy = 0.0;  // sum of (reference - its mean) squared where covered
 
         bool Train(const cv::Mat& reference, const cv::Mat& counted, int reach);
-        // Correlation at the offset, normalised by the spread of the crop's
-        // window at no offset.
+        // Correlation at the offset with the 8-bit values at this
+        // resolution, normalised by the spread of the crop's window at no
+        // offset.
         double Score(const cv::Mat& values, double spread, int ox, int oy) const;
         double Spread(const cv::Mat& values) const;
     };
@@ -137,6 +147,68 @@ GainPlane FitGain(const cv::Mat& half, const cv::Mat& halfCounted, bool everyPix
 
 // The crop times the gain within the valid part, 0 elsewhere.
 cv::Mat Relit(const cv::Mat& crop, const GainPlane& gain, cv::Rect valid);
+
+// Side x side blocks over a crop of the size, row by row; the last column
+// and row may be partial.
+struct BlockGrid {
+    int side = 1;
+    int cols = 0, rows = 0;
+
+    BlockGrid() = default;
+    BlockGrid(cv::Size size, int blockSide)
+        : side(blockSide), cols((size.width + side - 1) / side), rows((size.height + side - 1) / side)
+    {
+    }
+    size_t Count() const { return size_t(cols) * size_t(rows); }
+    cv::Rect Block(int k) const { return cv::Rect(k % cols * side, k / cols * side, side, side); }
+};
+
+// Where a pixel row or column lies between the blocks' centres: the two
+// blocks and how far towards the second (0 beyond the outermost centres).
+struct FieldAxis {
+    int first, second;
+    float towards;
+};
+
+// A field over a crop given by one value per block: each value stands at
+// its block's centre, the field runs linearly between the centres and holds
+// beyond the outermost ones (as resizing the values with INTER_LINEAR
+// would give). Takes the field off the gray crop within valid: each pixel
+// less the field there, rounded, kept to 0..255. Only the part around the
+// blocks with a value is visited.
+void LowerByField(cv::Mat& image, const std::vector<float>& field, cv::Rect valid, const BlockGrid& grid);
+
+// The points a block's median is taken over in one image: every fourth
+// pixel each way of the block's part inside valid (from that part's top
+// left) that counts, for the blocks that `wanted` marks (> 0), with the
+// image's and the reference's values there.
+class BlockSamples {
+public:
+    BlockSamples(const cv::Mat& image, const cv::Mat& reference, const cv::Mat& counted, cv::Rect valid,
+                 const BlockGrid& grid, const std::vector<float>& wanted);
+
+    // Per block, the median of how far the image lies above the reference
+    // at its points, the image first lowered by `field` where given (as
+    // LowerByField would lower it); 0 for the blocks not wanted and those
+    // with fewer than side x side / 64 points.
+    std::vector<float> Medians(const std::vector<float>* field) const;
+
+private:
+    BlockGrid grid_;
+    // Where the lattice's columns and rows lie between the blocks' centres.
+    std::vector<FieldAxis> across_;
+    std::vector<FieldAxis> down_;
+    std::vector<int> first_;  // per block its first point; one more at the end
+    // Per point: its place in the lattice, the image's and the reference's
+    // values.
+    std::vector<int> cells_;
+    std::vector<uchar> values_;
+    std::vector<uchar> references_;
+};
+
+// SmoothedShift, then Relit within the valid part, in one pass down the
+// rows.
+cv::Mat SmoothedShiftLit(const cv::Mat& crop, cv::Point2f shift, const GainPlane& gain, cv::Rect* valid);
 
 // The crop smoothed as Smoothed does and moved so that crop(p + shift)
 // lands on p (linear interpolation, the edge repeated), and the part of it

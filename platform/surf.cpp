@@ -98,10 +98,9 @@ float SURF::Score(const Template& t, const cv::Mat& image, const cv::Mat& half, 
     cv::Point2f shift = t.shift.Find(half);
     if (std::abs(shift.x) < kLeastShift && std::abs(shift.y) < kLeastShift)
         shift = cv::Point2f();
-    const cv::Mat crop = SmoothedShift(image, shift, valid);
+    *lit = SmoothedShiftLit(image, shift, FitGain(half, halfCounted_, everyPixel_, t.lighting, size_), valid);
     if (valid->empty())
         return 0.0f;
-    *lit = Relit(crop, FitGain(half, halfCounted_, everyPixel_, t.lighting, size_), *valid);
 
     const std::vector<int> across = Cuts(size_.width);
     const std::vector<int> down = Cuts(size_.height);
