@@ -12,7 +12,7 @@
 #include "mainwindowfixture.h"
 #include "netcardfixture.h"
 #include "qtprinters.h"
-#include "screenpieces.h"
+#include "screenitems.h"
 
 #include "cameraglobals.h"
 #include "cammerwidget.h"

@@ -1,4 +1,4 @@
-#include "screenpieces.h"
+#include "screenitems.h"
 
 #include "colorbutton.h"
 #include "slider.h"
