@@ -54,22 +54,24 @@ std::vector<float> GlareLift(const cv::Mat& lit, const cv::Mat& mean, const cv::
     return any ? lift : std::vector<float>();
 }
 
-// How far the image leaves the band at each counted pixel of the valid part.
-MATCH_LANES void Excess(const cv::Mat& image, const cv::Mat& low, const cv::Mat& high, const cv::Mat& counted, cv::Rect valid,
-            cv::Mat& out)
+// How far a pixel lies beyond the band: below the widened minimum less
+// the tolerance or above the widened maximum plus it (both kept to
+// 0..255), 0 inside.
+inline uchar BeyondBand(uchar v, uchar low, uchar high, uchar tolerance)
 {
-    for (int y = valid.y; y < valid.br().y; ++y) {
-        const uchar* __restrict v = image.ptr<uchar>(y);
-        const uchar* __restrict lo = low.ptr<uchar>(y);
-        const uchar* __restrict hi = high.ptr<uchar>(y);
-        const uchar* __restrict c = counted.ptr<uchar>(y);
-        uchar* __restrict o = out.ptr<uchar>(y);
-        for (int x = valid.x; x < valid.br().x; ++x) {
-            const uchar below = lo[x] > v[x] ? uchar(lo[x] - v[x]) : 0;
-            const uchar above = v[x] > hi[x] ? uchar(v[x] - hi[x]) : 0;
-            o[x] = uchar((below > above ? below : above) & c[x]);
-        }
-    }
+    const uchar lo = low > tolerance ? uchar(low - tolerance) : 0;
+    const uchar hi = uchar(high + tolerance > 255 ? 255 : high + tolerance);
+    const uchar below = lo > v ? uchar(lo - v) : 0;
+    const uchar above = v > hi ? uchar(v - hi) : 0;
+    return below > above ? below : above;
+}
+
+// One row of how far the image leaves the band at each counted pixel.
+MATCH_LANES void ExcessRow(const uchar* __restrict v, const uchar* __restrict low, const uchar* __restrict high,
+                           const uchar* __restrict tolerance, const uchar* __restrict c, uchar* __restrict o, int n)
+{
+    for (int x = 0; x < n; ++x)
+        o[x] = uchar(BeyondBand(v[x], low[x], high[x], tolerance[x]) & c[x]);
 }
 
 // Calls visit(x, y) for each non-zero pixel of an 8-bit image, row by row,
@@ -95,22 +97,21 @@ void ForEachNonZero(const cv::Mat& image, Visit&& visit)
     }
 }
 
-// One row of what the difference may grow over (w: beyond the band lo..hi,
-// counted, not marked) and of where the growth starts (f: that, next to a
+// One row of what the difference may grow over (w: beyond the band of the
+// tolerance given, counted, not marked) and of where the growth starts (f: that, next to a
 // marked pixel). above, here, below: the marks of the rows around, here
 // with a pixel before x = 0, above and below starting one before it.
 // Masks rather than branches, for vector lanes.
-MATCH_LANES void GrowthRow(const uchar* __restrict v, const uchar* __restrict lo, const uchar* __restrict hi,
-               const uchar* __restrict c, const uchar* __restrict above, const uchar* __restrict here,
-               const uchar* __restrict below, uchar* __restrict w, uchar* __restrict f, int width)
+MATCH_LANES void GrowthRow(const uchar* __restrict v, const uchar* __restrict low, const uchar* __restrict high,
+                           const uchar* __restrict tolerance, const uchar* __restrict c,
+                           const uchar* __restrict above, const uchar* __restrict here,
+                           const uchar* __restrict below, uchar* __restrict w, uchar* __restrict f, int width)
 {
     for (int x = 0; x < width; ++x) {
-        const uchar under = lo[x] > v[x] ? uchar(lo[x] - v[x]) : 0;
-        const uchar over = v[x] > hi[x] ? uchar(v[x] - hi[x]) : 0;
         const uchar unmarked = uchar(-int(here[x] == 0));
         const uchar near = uchar(above[x] | above[x + 1] | above[x + 2] | here[x - 1] | here[x + 1] | below[x] |
                                  below[x + 1] | below[x + 2]);
-        const uchar e = uchar((under > over ? under : over) & c[x] & unmarked);
+        const uchar e = uchar(BeyondBand(v[x], low[x], high[x], tolerance[x]) & c[x] & unmarked);
         w[x] = e;
         f[x] = uchar(e & -int(near != 0));
     }
@@ -118,8 +119,7 @@ MATCH_LANES void GrowthRow(const uchar* __restrict v, const uchar* __restrict lo
 
 // Grows what lies beyond the band over the pixels around it that lie beyond
 // the wider band (half the tolerance), 8-connected.
-void GrowOverObjects(const cv::Mat& image, const cv::Mat& low, const cv::Mat& high, const cv::Mat& counted,
-                     cv::Rect valid, cv::Mat& out)
+void GrowOverObjects(const cv::Mat& image, const Band& band, cv::Rect valid, cv::Mat& out)
 {
     cv::Mat marked = out(valid);
     if (cv::countNonZero(marked) == 0)
@@ -132,29 +132,32 @@ void GrowOverObjects(const cv::Mat& image, const cv::Mat& low, const cv::Mat& hi
     const cv::Size padded(valid.width + 2, valid.height + 2);
     cv::Mat marks;
     cv::copyMakeBorder(marked, marks, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
-    cv::Mat wider(padded, CV_8UC1, cv::Scalar(0));
-    cv::Mat front(padded, CV_8UC1, cv::Scalar(0));
+    const cv::Rect inner(1, 1, valid.width, valid.height);  // GrowthRow fills it
+    cv::Mat wider(padded, CV_8UC1);
+    cv::Mat front(padded, CV_8UC1);
+    ClearOutside(wider, inner);
+    ClearOutside(front, inner);
     for (int y = 0; y < valid.height; ++y) {
         const int at = valid.y + y;
-        GrowthRow(image.ptr<uchar>(at) + valid.x, low.ptr<uchar>(at) + valid.x, high.ptr<uchar>(at) + valid.x,
-                  counted.ptr<uchar>(at) + valid.x, marks.ptr<uchar>(y), marks.ptr<uchar>(y + 1) + 1,
-                  marks.ptr<uchar>(y + 2), wider.ptr<uchar>(y + 1) + 1, front.ptr<uchar>(y + 1) + 1, valid.width);
+        GrowthRow(image.ptr<uchar>(at) + valid.x, band.Low(at) + valid.x, band.High(at) + valid.x,
+                  band.HalfTolerance(at) + valid.x, band.Counted(at) + valid.x, marks.ptr<uchar>(y),
+                  marks.ptr<uchar>(y + 1) + 1, marks.ptr<uchar>(y + 2), wider.ptr<uchar>(y + 1) + 1,
+                  front.ptr<uchar>(y + 1) + 1, valid.width);
     }
     // Grown pixels take their value into `grown` and leave `wider`, so
     // that one test tells whether a neighbour is still to take.
-    cv::Mat grown(padded, CV_8UC1, cv::Scalar(0));
     const ptrdiff_t step = ptrdiff_t(wider.step);
     uchar* w = wider.data;
-    uchar* g = grown.data;
     std::vector<ptrdiff_t> stack;
-    ForEachNonZero(front, [&](int x, int y) {
-        const ptrdiff_t i = y * step + x;
-        g[i] = w[i];
-        w[i] = 0;
-        stack.push_back(i);
-    });
+    ForEachNonZero(front, [&](int x, int y) { stack.push_back(y * step + x); });
     if (stack.empty())
         return;
+    cv::Mat grown(padded, CV_8UC1, cv::Scalar(0));
+    uchar* g = grown.data;
+    for (const ptrdiff_t i : stack) {
+        g[i] = w[i];
+        w[i] = 0;
+    }
     const ptrdiff_t around[8] = {-step - 1, -step, -step + 1, -1, 1, step - 1, step, step + 1};
     while (!stack.empty()) {
         const ptrdiff_t i = stack.back();
@@ -169,7 +172,7 @@ void GrowOverObjects(const cv::Mat& image, const cv::Mat& low, const cv::Mat& hi
         }
     }
     // Nothing grown lies where the difference was marked.
-    cv::max(marked, grown(cv::Rect(1, 1, valid.width, valid.height)), marked);
+    cv::max(marked, grown(inner), marked);
 }
 
 }  // namespace
@@ -277,14 +280,24 @@ bool GrayMatch::Train(int sensitivity, int amplify, int /*reserved1*/, int /*res
             minimum = cv::min(minimum, aligned[t]);
             maximum = cv::max(maximum, aligned[t]);
         }
-        cv::Mat tolerance;
-        const cv::Mat spread = maximum - minimum;
-        spread.convertTo(tolerance, CV_8U, std::clamp(amplify, 0, 4), std::clamp(sensitivity, 0, 255));
         // At edges a fraction of a pixel of misalignment is left after the
         // shift is made up for: the band allows the gray change within a
-        // pixel.
-        ToleranceBand(minimum, maximum, tolerance, &low_, &high_);
-        ToleranceBand(minimum, maximum, tolerance / 2, &lowGrow_, &highGrow_);
+        // pixel (the templates' minimum and maximum widened over the 3 x 3
+        // neighbourhood), then the tolerance (one value for all pixels
+        // when the spread does not count).
+        const cv::Mat neighbourhood = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
+        cv::erode(minimum, band_.low, neighbourhood, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+        cv::dilate(maximum, band_.high, neighbourhood, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+        const int multiple = std::clamp(amplify, 0, 4);
+        const int level = std::clamp(sensitivity, 0, 255);
+        if (multiple == 0)
+            band_.tolerance = cv::Mat(1, size_.width, CV_8UC1, cv::Scalar(level));
+        else
+            cv::Mat(maximum - minimum).convertTo(band_.tolerance, CV_8U, multiple, level);
+        // Half the tolerance, rounded as OpenCV rounds: the band over which
+        // a difference grows.
+        band_.tolerance.convertTo(band_.halfTolerance, CV_8U, 0.5);
+        band_.counted = everyPixel_ ? cv::Mat(1, size_.width, CV_8UC1, cv::Scalar(255)) : counted_;
         // The model holds all it needs; the crops would only take memory.
         templates_.clear();
         templates_.shrink_to_fit();
@@ -297,7 +310,6 @@ bool GrayMatch::Match(const cv::Mat& image, cv::Mat& out) const
 {
     const bool fits = valid_ && IsGray8(image) && image.size() == size_;
     const bool done = fits && Guarded("GrayMatch::Match", [&] {
-        ZeroOut(out, size_);
         const cv::Mat half = HalfSize(image);
         cv::Point2f shift = shift_.Find(half);
         if (std::abs(shift.x) < kLeastShift && std::abs(shift.y) < kLeastShift)
@@ -305,15 +317,22 @@ bool GrayMatch::Match(const cv::Mat& image, cv::Mat& out) const
         cv::Rect valid;
         cv::Mat lit =
             SmoothedShiftLit(image, shift, FitGain(half, halfCounted_, everyPixel_, lighting_, size_), &valid);
+        // Excess below writes every pixel of the valid part.
+        out.create(size_, CV_8UC1);
+        ClearOutside(out, valid);
         if (valid.empty())
             return true;
-        if (anyGlare_) {
-            const std::vector<float> lift = GlareLift(lit, mean_, counted_, valid, grid_, glare_);
-            if (!lift.empty())
-                LowerByField(lit, lift, valid, grid_);
+        // Row by row the glare taken off, then the excess over the band.
+        const FieldLowering lowering(anyGlare_ ? GlareLift(lit, mean_, counted_, valid, grid_, glare_)
+                                               : std::vector<float>(),
+                                     valid, grid_);
+        for (int y = valid.y; y < valid.br().y; ++y) {
+            lowering.Row(lit, y);
+            ExcessRow(lit.ptr<uchar>(y) + valid.x, band_.Low(y) + valid.x, band_.High(y) + valid.x,
+                      band_.Tolerance(y) + valid.x, band_.Counted(y) + valid.x, out.ptr<uchar>(y) + valid.x,
+                      valid.width);
         }
-        Excess(lit, low_, high_, counted_, valid, out);
-        GrowOverObjects(lit, lowGrow_, highGrow_, counted_, valid, out);
+        GrowOverObjects(lit, band_, valid, out);
         return true;
     });
     if (!done)

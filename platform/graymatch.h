@@ -77,10 +77,7 @@ private:
     matchsupport::ShiftFinder shift_;
     cv::Mat mean_;  // the aligned templates' mean
     matchsupport::Lighting lighting_;  // and how it is lit
-    cv::Mat low_;   // the band
-    cv::Mat high_;
-    cv::Mat lowGrow_;  // the band of half the tolerance, over which a difference grows
-    cv::Mat highGrow_;
+    matchsupport::Band band_;  // the band
     matchsupport::BlockGrid grid_;  // the blocks glare is measured by
     std::vector<float> glare_;  // per block, the glare that may be taken off
     bool anyGlare_ = false;

@@ -396,31 +396,44 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// The sums of a CV_32F image's whole side x side blocks, one a block, row by
-// row; partial blocks at the right and bottom are left out.
-std::vector<double> BlockSums(const cv::Mat& image, int side, cv::Size* blocks)
+// Adds a row of gray levels (where they count, when `counted` is given)
+// into per-column sums.
+MATCH_LANES void AddRow(const uchar* __restrict row, const uchar* __restrict counted, uint16_t* __restrict sums, int n)
+{
+    if (counted) {
+        for (int x = 0; x < n; ++x)
+            sums[x] = uint16_t(sums[x] + (row[x] & counted[x]));
+    } else {
+        for (int x = 0; x < n; ++x)
+            sums[x] = uint16_t(sums[x] + row[x]);
+    }
+}
+
+// The sums of an 8-bit image's whole side x side blocks (of the pixels that
+// count, when `counted` is given: 255 where they do), one a block, row by
+// row; partial blocks at the right and bottom are left out. Whole numbers,
+// so exact.
+std::vector<double> BlockSums(const cv::Mat& image, const cv::Mat* counted, int side, cv::Size* blocks)
 {
     *blocks = cv::Size(image.cols / side, image.rows / side);
     std::vector<double> sums;
     if (blocks->area() == 0)
         return sums;
-    cv::Mat means;
-    cv::resize(image(cv::Rect(0, 0, blocks->width * side, blocks->height * side)), means, *blocks, 0, 0,
-               cv::INTER_AREA);
     sums.resize(size_t(blocks->area()));
-    for (int k = 0; k < blocks->area(); ++k)
-        sums[size_t(k)] = means.at<float>(k / blocks->width, k % blocks->width) * double(side * side);
+    const int width = blocks->width * side;
+    std::vector<uint16_t> columns(static_cast<size_t>(width));  // side x 255 fits
+    for (int by = 0; by < blocks->height; ++by) {
+        std::fill(columns.begin(), columns.end(), uint16_t(0));
+        for (int y = by * side; y < (by + 1) * side; ++y)
+            AddRow(image.ptr<uchar>(y), counted ? counted->ptr<uchar>(y) : nullptr, columns.data(), width);
+        for (int bx = 0; bx < blocks->width; ++bx) {
+            int sum = 0;
+            for (int x = bx * side; x < (bx + 1) * side; ++x)
+                sum += columns[size_t(x)];
+            sums[size_t(by * blocks->width + bx)] = double(sum);
+        }
+    }
     return sums;
-}
-
-// The half-resolution crop as CV_32F, 0 where pixels do not count.
-cv::Mat CountedValues(const cv::Mat& half, const cv::Mat& halfCounted, bool everyPixel)
-{
-    cv::Mat values;
-    half.convertTo(values, CV_32F);
-    if (!everyPixel)
-        values.setTo(0.0f, halfCounted == 0);
-    return values;
 }
 
 }  // namespace
@@ -428,10 +441,13 @@ cv::Mat CountedValues(const cv::Mat& half, const cv::Mat& halfCounted, bool ever
 Lighting LightingOf(const cv::Mat& halfReference, const cv::Mat& halfCounted, bool everyPixel)
 {
     Lighting l;
-    l.sums = BlockSums(CountedValues(halfReference, halfCounted, everyPixel), kLightingBlock / 2, &l.blocks);
+    l.sums = BlockSums(halfReference, everyPixel ? nullptr : &halfCounted, kLightingBlock / 2, &l.blocks);
     cv::Mat ones;
-    halfCounted.convertTo(ones, CV_32F, 1.0 / 255);
-    l.counts = BlockSums(ones, kLightingBlock / 2, &l.blocks);
+    if (!halfCounted.empty()) {
+        cv::compare(halfCounted, 0, ones, cv::CMP_NE);
+        ones &= 1;
+    }
+    l.counts = BlockSums(ones, nullptr, kLightingBlock / 2, &l.blocks);
     return l;
 }
 
@@ -439,8 +455,8 @@ GainPlane FitGain(const cv::Mat& half, const cv::Mat& halfCounted, bool everyPix
                   cv::Size crop)
 {
     cv::Size blocks;
-    const std::vector<double> sumCrop = BlockSums(CountedValues(half, halfCounted, everyPixel), kLightingBlock / 2,
-                                                  &blocks);
+    const std::vector<double> sumCrop =
+        BlockSums(half, everyPixel ? nullptr : &halfCounted, kLightingBlock / 2, &blocks);
     const std::vector<double>& sumReference = lighting.sums;
     const std::vector<double>& count = lighting.counts;
     const int side = kLightingBlock / 2;
@@ -551,7 +567,8 @@ MATCH_LANES void LitRow(const uchar* __restrict c, const uint16_t* __restrict g,
 
 cv::Mat Relit(const cv::Mat& crop, const GainPlane& gain, cv::Rect valid)
 {
-    cv::Mat lit(crop.size(), CV_8UC1, cv::Scalar(0));
+    cv::Mat lit(crop.size(), CV_8UC1);
+    ClearOutside(lit, valid);
     GainRows gains(gain, crop.size());
     for (int y = valid.y; y < valid.br().y; ++y) {
         const uint16_t* g = gains.Row(y, valid.x, valid.br().x);
@@ -567,7 +584,8 @@ cv::Mat SmoothedShiftLit(const cv::Mat& crop, cv::Point2f shift, const GainPlane
         return Relit(Smoothed(crop), gain, *valid);
     const Taps ty = TapsFor(shift.y);
     const cv::Mat across = ShiftAcross(crop, TapsFor(shift.x));
-    cv::Mat lit(crop.size(), CV_8UC1, cv::Scalar(0));
+    cv::Mat lit(crop.size(), CV_8UC1);
+    ClearOutside(lit, *valid);
     GainRows gains(gain, crop.size());
     const cv::Rect v = *valid;
     for (int y = v.y; y < v.br().y; ++y) {
@@ -652,10 +670,10 @@ MATCH_LANES void LowerRow(uchar* __restrict pixels, const float* __restrict top,
 
 }  // namespace
 
-void LowerByField(cv::Mat& image, const std::vector<float>& field, cv::Rect valid, const BlockGrid& grid)
+FieldLowering::FieldLowering(const std::vector<float>& field, cv::Rect valid, const BlockGrid& grid) : grid_(grid)
 {
     int x0 = grid.cols, y0 = grid.rows, x1 = -1, y1 = -1;
-    for (int k = 0; k < int(grid.Count()); ++k) {
+    for (int k = 0; k < int(field.size()); ++k) {
         if (field[size_t(k)] == 0.0f)
             continue;
         x0 = std::min(x0, k % grid.cols);
@@ -667,25 +685,37 @@ void LowerByField(cv::Mat& image, const std::vector<float>& field, cv::Rect vali
         return;
     // The field is 0 from the centres of the blocks around these on.
     const int side = grid.side;
-    const cv::Rect area =
-        cv::Rect(cv::Point((x0 - 1) * side, (y0 - 1) * side), cv::Point((x1 + 2) * side, (y1 + 2) * side)) & valid;
-    if (area.empty())
+    area_ = cv::Rect(cv::Point((x0 - 1) * side, (y0 - 1) * side), cv::Point((x1 + 2) * side, (y1 + 2) * side)) & valid;
+    if (area_.empty())
         return;
     // The field across the area's columns along each grid row its rows
-    // fall between, then down.
+    // fall between; Row takes it down from there.
     std::vector<FieldAxis> columns;
-    for (int x = area.x; x < area.br().x; ++x)
+    for (int x = area_.x; x < area_.br().x; ++x)
         columns.push_back(AxisAt(x, side, grid.cols));
-    const int firstRow = AxisAt(area.y, side, grid.rows).first;
-    const int lastRow = AxisAt(area.br().y - 1, side, grid.rows).second;
-    std::vector<float> across(size_t(lastRow - firstRow + 1) * columns.size());
-    for (int r = firstRow; r <= lastRow; ++r)
-        FieldAcross(field, grid, r, columns.data(), columns.size(), across.data() + size_t(r - firstRow) * columns.size());
-    for (int y = area.y; y < area.br().y; ++y) {
-        const FieldAxis down = AxisAt(y, side, grid.rows);
-        LowerRow(image.ptr<uchar>(y) + area.x, across.data() + size_t(down.first - firstRow) * columns.size(),
-                 across.data() + size_t(down.second - firstRow) * columns.size(), down.towards, area.width);
-    }
+    firstRow_ = AxisAt(area_.y, side, grid.rows).first;
+    const int lastRow = AxisAt(area_.br().y - 1, side, grid.rows).second;
+    across_.resize(size_t(lastRow - firstRow_ + 1) * columns.size());
+    for (int r = firstRow_; r <= lastRow; ++r)
+        FieldAcross(field, grid, r, columns.data(), columns.size(),
+                    across_.data() + size_t(r - firstRow_) * columns.size());
+}
+
+void FieldLowering::Row(cv::Mat& image, int y) const
+{
+    if (y < area_.y || y >= area_.br().y)
+        return;
+    const FieldAxis down = AxisAt(y, grid_.side, grid_.rows);
+    const size_t width = size_t(area_.width);
+    LowerRow(image.ptr<uchar>(y) + area_.x, across_.data() + size_t(down.first - firstRow_) * width,
+             across_.data() + size_t(down.second - firstRow_) * width, down.towards, area_.width);
+}
+
+void LowerByField(cv::Mat& image, const std::vector<float>& field, cv::Rect valid, const BlockGrid& grid)
+{
+    const FieldLowering lowering(field, valid, grid);
+    for (int y = lowering.Area().y; y < lowering.Area().br().y; ++y)
+        lowering.Row(image, y);
 }
 
 namespace {
@@ -859,6 +889,19 @@ std::vector<float> BlockSamples::Medians(const std::vector<float>* field) const
     if (lanes.used > 0)
         lanes.Sort(medians);
     return medians;
+}
+
+void ClearOutside(cv::Mat& image, cv::Rect part)
+{
+    part &= cv::Rect(0, 0, image.cols, image.rows);
+    if (part.empty()) {
+        image.setTo(0);
+        return;
+    }
+    image.rowRange(0, part.y).setTo(0);
+    image.rowRange(part.br().y, image.rows).setTo(0);
+    image(cv::Rect(0, part.y, part.x, part.height)).setTo(0);
+    image(cv::Rect(part.br().x, part.y, image.cols - part.br().x, part.height)).setTo(0);
 }
 
 void ZeroOut(cv::Mat& out, cv::Size size)

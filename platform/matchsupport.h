@@ -58,6 +58,9 @@ void ToleranceBand(const cv::Mat& minimum, const cv::Mat& maximum, const cv::Mat
 // when it is not).
 void BandExcess(const cv::Mat& crop, const cv::Mat& low, const cv::Mat& high, const cv::Mat& counted, cv::Mat& out);
 
+// Sets every pixel of the image outside the part to 0.
+void ClearOutside(cv::Mat& image, cv::Rect part);
+
 // Makes out an all-zero 8-bit image of the size (keeping its buffer when it
 // already has that size and type).
 void ZeroOut(cv::Mat& out, cv::Size size);
@@ -163,6 +166,21 @@ struct BlockGrid {
     cv::Rect Block(int k) const { return cv::Rect(k % cols * side, k / cols * side, side, side); }
 };
 
+// A band each pixel may lie in: the templates' minimum and maximum widened
+// over the 3 x 3 neighbourhood, the tolerance beyond them, half of it (a
+// wider band), and the pixels that count (255); a matrix of a single row
+// serves every row, where it is the same everywhere.
+struct Band {
+    cv::Mat low, high, tolerance, halfTolerance, counted;
+
+    const uchar* Low(int y) const { return low.ptr<uchar>(y); }
+    const uchar* High(int y) const { return high.ptr<uchar>(y); }
+    const uchar* Tolerance(int y) const { return Row(tolerance, y); }
+    const uchar* HalfTolerance(int y) const { return Row(halfTolerance, y); }
+    const uchar* Counted(int y) const { return Row(counted, y); }
+    static const uchar* Row(const cv::Mat& m, int y) { return m.ptr<uchar>(m.rows == 1 ? 0 : y); }
+};
+
 // Where a pixel row or column lies between the blocks' centres: the two
 // blocks and how far towards the second (0 beyond the outermost centres).
 struct FieldAxis {
@@ -177,6 +195,21 @@ struct FieldAxis {
 // less the field there, rounded, kept to 0..255. Only the part around the
 // blocks with a value is visited.
 void LowerByField(cv::Mat& image, const std::vector<float>& field, cv::Rect valid, const BlockGrid& grid);
+
+// LowerByField row by row: Row(image, y) lowers row y of the image where the
+// field can be non-zero (nothing when the field is empty).
+class FieldLowering {
+public:
+    FieldLowering(const std::vector<float>& field, cv::Rect valid, const BlockGrid& grid);
+    void Row(cv::Mat& image, int y) const;
+    cv::Rect Area() const { return area_; }
+
+private:
+    BlockGrid grid_;
+    cv::Rect area_;
+    int firstRow_ = 0;
+    std::vector<float> across_;  // the field across the area along grid rows firstRow_ on
+};
 
 // The points a block's median is taken over in one image: every fourth
 // pixel each way of the block's part inside valid (from that part's top
