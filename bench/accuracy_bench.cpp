@@ -18,6 +18,8 @@
 // The pictures and their truth files are written once into a folder
 // (--pictures=DIR, by default beside the program) and read back from there,
 // so a set of other pictures with truth files of the same form can be run.
+// --repeats=N runs the engine N times on each picture and keeps the least
+// times, for figures that hold on a busy machine.
 #include "detectfixture.h"
 #include "pressscenes.h"
 
@@ -27,6 +29,7 @@
 #include <opencv2/video/tracking.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -52,6 +55,10 @@ constexpr int kFactoryAlarmArea = 100;
 constexpr int kLeastSimilarity = 80;  // a new similarity ROI's
 
 std::string gFolder = ACCURACY_PICTURES_DIR;
+// How often the engine runs each picture (--repeats=N): the times are the
+// least of the runs, what the work costs when nothing else takes the core
+// from it; the verdicts are the same each time.
+int gRepeats = 1;
 
 struct Picture {
     press::Shot shot;
@@ -246,6 +253,20 @@ struct Monitor {
         return t;
     }
 
+    // Run gRepeats times: the least time of each stage.
+    Times RunRepeated(const cv::Mat& frame)
+    {
+        Times least = Run(frame);
+        for (int i = 1; i < gRepeats; ++i) {
+            const Times t = Run(frame);
+            least.all = std::min(least.all, t.all);
+            least.registration = std::min(least.registration, t.registration);
+            least.positioning = std::min(least.positioning, t.positioning);
+            least.checks = std::min(least.checks, t.checks);
+        }
+        return least;
+    }
+
     // Whether a failing ROI measured the object itself above the limit: the
     // blobs on the object's boxes alone, without whatever else it found.
     bool ObjectMeasured(const std::vector<cv::Rect>& where, int limit) const
@@ -349,7 +370,7 @@ void BM_Engine(benchmark::State& state)
         Monitor monitor(set, CavityRois(), AlgoDefect, 3, setting.sensitivity, settings.param.alarmArea);
         tally = Tally();
         for (const Picture& p : set.tests) {
-            const Monitor::Times took = monitor.Run(p.image);
+            const Monitor::Times took = monitor.RunRepeated(p.image);
             const bool ng = !monitor.view->cameraOk;
             const bool onObject = ng && p.shot.kind != press::Kind::Good &&
                                   monitor.ObjectMeasured(ObjectBoxes(p, set), settings.param.alarmArea);
@@ -673,6 +694,8 @@ int main(int argc, char** argv)
         const std::string arg = argv[i];
         if (arg.rfind("--pictures=", 0) == 0)
             gFolder = arg.substr(std::strlen("--pictures="));
+        else if (arg.rfind("--repeats=", 0) == 0)
+            gRepeats = std::max(1, std::atoi(arg.c_str() + std::strlen("--repeats=")));
         else
             rest.push_back(argv[i]);
     }
