@@ -50,24 +50,28 @@ bool IsGray8(const cv::Mat& m)
     return m.type() == CV_8UC1;
 }
 
-// The nearest two of one descriptor's candidates: their squared distances
-// and the index of the nearest. The first of equal candidates stays the
-// nearest.
+// The rule that keeps the nearest two of a descriptor's candidates, offered
+// one by one: their squared distances and the index of the nearest. The
+// first of equal candidates stays the nearest.
+template <class Distance>
+inline void KeepNearestTwo(Distance d, int i, Distance& d0, Distance& d1, int& i0)
+{
+    if (d < d0) {
+        d1 = d0;
+        d0 = d;
+        i0 = i;
+    } else if (d < d1) {
+        d1 = d;
+    }
+}
+
+// The nearest two of one descriptor's candidates.
 struct Nearest {
     float d0 = std::numeric_limits<float>::max();
     float d1 = std::numeric_limits<float>::max();
     int i0 = -1;
 
-    void Offer(float d, int i)
-    {
-        if (d < d0) {
-            d1 = d0;
-            d0 = d;
-            i0 = i;
-        } else if (d < d1) {
-            d1 = d;
-        }
-    }
+    void Offer(float d, int i) { KeepNearestTwo(d, i, d0, d1, i0); }
     // Takes in the neighbours found among later candidates; the same as
     // offering them one by one after the earlier ones.
     void Merge(const Nearest& later)
@@ -241,20 +245,11 @@ void FloatDistances(const cv::Mat& query, const cv::Mat& train, int first, int l
 
 #ifdef REGISTER_INTEGER_MATCH
 // The nearest two of many descriptors at once, by integer squared distance,
-// one column per descriptor; the same rule as Nearest::Offer.
+// one column per descriptor.
 struct NearestColumns {
     explicit NearestColumns(size_t n) : d0(n, kFar), d1(n, kFar), i0(n, -1) {}
 
-    void Offer(size_t j, int d, int i)
-    {
-        if (d < d0[j]) {
-            d1[j] = d0[j];
-            d0[j] = d;
-            i0[j] = i;
-        } else if (d < d1[j]) {
-            d1[j] = d;
-        }
-    }
+    void Offer(size_t j, int d, int i) { KeepNearestTwo(d, i, d0[j], d1[j], i0[j]); }
     Nearest AsFloat(size_t j) const
     {
         Nearest n;
@@ -295,13 +290,7 @@ void IntegerNearest(const IntegerRows& query, const IntegerRows& train, int firs
             int f1 = NearestColumns::kFar;
             int fi = -1;
             const auto offer = [&](int j, int d) {
-                if (d < f0) {
-                    f1 = f0;
-                    f0 = d;
-                    fi = j;
-                } else if (d < f1) {
-                    f1 = d;
-                }
+                KeepNearestTwo(d, j, f0, f1, fi);
                 backward.Offer(size_t(j), d, i);
             };
             const __m128i vna = _mm_set1_epi32(na);
