@@ -106,11 +106,7 @@ void Parameters(int code, int* minWH, int* sensitivity, int* area)
 // faces) that gives registration most of its features.
 cv::Mat MouldPicture(unsigned seed)
 {
-    cv::Mat scene = MouldScene(kFrame, cv::Point(640, 512), true, seed);
-    const cv::Rect insert(260, 200, 760, 600);
-    cv::Mat texture = Texture(insert.size(), seed + 1);
-    cv::addWeighted(scene(insert), 0.45, texture, 0.55, 0.0, scene(insert));
-    return scene;
+    return MouldWithInsert(kFrame, cv::Point(640, 512), seed, cv::Rect(260, 200, 760, 600), seed + 1, 0.55);
 }
 
 // One camera with its view, engine and frame; the reference is the dense

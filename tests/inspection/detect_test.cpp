@@ -222,9 +222,7 @@ protected:
     {
         settings.param.filterSize = 3;
         settings.param.alarmArea = kAlarmArea;
-        reference = MouldScene(kFrame, cv::Point(120, 90), true, 3);
-        const cv::Rect insert(130, 100, 90, 60);
-        cv::addWeighted(reference(insert), 0.5, Texture(insert.size(), 4), 0.5, 0.0, reference(insert));
+        reference = MouldWithInsert(kFrame, cv::Point(120, 90), 3, cv::Rect(130, 100, 90, 60), 4, 0.5);
         view = std::make_unique<TestView>(kFrame, 0);
         view->AddRect(kStep, kBox, AlgoDefect, 3, 25, kAlarmArea);
         view->SetTemplate(kStep, 0, WithNoise(reference, 2.0, 1));

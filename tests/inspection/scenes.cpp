@@ -25,6 +25,15 @@ cv::Mat MouldScene(cv::Size size, cv::Point c, bool withTarget, unsigned seed)
     return scene;
 }
 
+cv::Mat MouldWithInsert(cv::Size size, cv::Point targetCentre, unsigned seed, cv::Rect insert, unsigned textureSeed,
+                        double textureWeight)
+{
+    cv::Mat scene = MouldScene(size, targetCentre, true, seed);
+    cv::addWeighted(scene(insert), 1.0 - textureWeight, Texture(insert.size(), textureSeed), textureWeight, 0.0,
+                    scene(insert));
+    return scene;
+}
+
 cv::Mat Texture(cv::Size size, unsigned seed)
 {
     cv::RNG rng(seed);

@@ -9,6 +9,11 @@
 // that would make its angle ambiguous) centred at targetCentre.
 cv::Mat MouldScene(cv::Size size, cv::Point targetCentre, bool withTarget, unsigned seed);
 
+// MouldScene with its target and a machined insert over the box: the scene
+// there blended with a Texture (of textureSeed) weighing textureWeight.
+cv::Mat MouldWithInsert(cv::Size size, cv::Point targetCentre, unsigned seed, cv::Rect insert, unsigned textureSeed,
+                        double textureWeight);
+
 // A textured patch: blurred blocks and discs of many grays (80..240).
 cv::Mat Texture(cv::Size size, unsigned seed);
 
