@@ -1,5 +1,6 @@
 #include "graymatch.h"
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -66,113 +67,173 @@ inline uchar BeyondBand(uchar v, uchar low, uchar high, uchar tolerance)
     return below > above ? below : above;
 }
 
-// One row of how far the image leaves the band at each counted pixel.
-MATCH_LANES void ExcessRow(const uchar* __restrict v, const uchar* __restrict low, const uchar* __restrict high,
-                           const uchar* __restrict tolerance, const uchar* __restrict c, uchar* __restrict o, int n)
+// BeyondBand on 16 pixels at once (the sums and differences saturate).
+inline cv::v_uint8x16 BeyondBand(const cv::v_uint8x16& v, const cv::v_uint8x16& low, const cv::v_uint8x16& high,
+                                 const cv::v_uint8x16& tolerance)
 {
-    for (int x = 0; x < n; ++x)
-        o[x] = uchar(BeyondBand(v[x], low[x], high[x], tolerance[x]) & c[x]);
+    return cv::v_max((low - tolerance) - v, v - (high + tolerance));
 }
 
-// Calls visit(x, y) for each non-zero pixel of an 8-bit image, row by row,
-// skipping 8 zero bytes at a time.
-template <class Visit>
-void ForEachNonZero(const cv::Mat& image, Visit&& visit)
+// One row of how far the image leaves the band at each counted pixel (e)
+// and, where it does not, how far it leaves the wider band of half the
+// tolerance (w): what a difference may grow over. Returns whether any pixel
+// of the row is marked, and in *wide whether any may be grown over.
+bool BandRow(const uchar* __restrict v, const uchar* __restrict low, const uchar* __restrict high,
+             const uchar* __restrict tolerance, const uchar* __restrict half, const uchar* __restrict c,
+             uchar* __restrict e, uchar* __restrict w, int n, bool* wide)
 {
-    for (int y = 0; y < image.rows; ++y) {
-        const uchar* row = image.ptr<uchar>(y);
-        int x = 0;
-        for (; x + 8 <= image.cols; x += 8) {
-            uint64_t eight;
-            std::memcpy(&eight, row + x, sizeof eight);
-            if (eight == 0)
-                continue;
-            for (int i = x; i < x + 8; ++i)
-                if (row[i])
-                    visit(i, y);
-        }
-        for (; x < image.cols; ++x)
-            if (row[x])
-                visit(x, y);
+    const cv::v_uint8x16 zero = cv::v_setzero_u8();
+    cv::v_uint8x16 anyMarked = zero;
+    cv::v_uint8x16 anyWide = zero;
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const cv::v_uint8x16 p = cv::v_load(v + x);
+        const cv::v_uint8x16 lo = cv::v_load(low + x);
+        const cv::v_uint8x16 hi = cv::v_load(high + x);
+        const cv::v_uint8x16 counted = cv::v_load(c + x);
+        const cv::v_uint8x16 m = BeyondBand(p, lo, hi, cv::v_load(tolerance + x)) & counted;
+        const cv::v_uint8x16 g = BeyondBand(p, lo, hi, cv::v_load(half + x)) & counted & (m == zero);
+        cv::v_store(e + x, m);
+        cv::v_store(w + x, g);
+        anyMarked |= m;
+        anyWide |= g;
     }
+    uchar tailMarked = 0;
+    uchar tailWide = 0;
+    for (; x < n; ++x) {
+        const uchar m = uchar(BeyondBand(v[x], low[x], high[x], tolerance[x]) & c[x]);
+        const uchar g = uchar(BeyondBand(v[x], low[x], high[x], half[x]) & c[x] & -int(m == 0));
+        e[x] = m;
+        w[x] = g;
+        tailMarked |= m;
+        tailWide |= g;
+    }
+    *wide = tailWide != 0 || cv::v_check_any(anyWide != zero);
+    return tailMarked != 0 || cv::v_check_any(anyMarked != zero);
 }
 
-// One row of what the difference may grow over (w: beyond the band of the
-// tolerance given, counted, not marked) and of where the growth starts (f: that, next to a
-// marked pixel). above, here, below: the marks of the rows around, here
-// with a pixel before x = 0, above and below starting one before it.
-// Masks rather than branches, for vector lanes.
-MATCH_LANES void GrowthRow(const uchar* __restrict v, const uchar* __restrict low, const uchar* __restrict high,
-                           const uchar* __restrict tolerance, const uchar* __restrict c,
-                           const uchar* __restrict above, const uchar* __restrict here,
-                           const uchar* __restrict below, uchar* __restrict w, uchar* __restrict f, int width)
+// One row of where the growth starts (f): what may be grown over (w) next
+// to a marked pixel. above, here, below: the marks of the rows around, here
+// with a pixel before x = 0, above and below starting one before it. Masks
+// rather than branches, for vector lanes.
+MATCH_LANES void FrontRow(const uchar* __restrict w, const uchar* __restrict above, const uchar* __restrict here,
+                          const uchar* __restrict below, uchar* __restrict f, int width)
 {
     for (int x = 0; x < width; ++x) {
-        const uchar unmarked = uchar(-int(here[x] == 0));
         const uchar near = uchar(above[x] | above[x + 1] | above[x + 2] | here[x - 1] | here[x + 1] | below[x] |
                                  below[x + 1] | below[x + 2]);
-        const uchar e = uchar(BeyondBand(v[x], low[x], high[x], tolerance[x]) & c[x] & unmarked);
-        w[x] = e;
-        f[x] = uchar(e & -int(near != 0));
+        f[x] = uchar(w[x] & -int(near != 0));
     }
 }
 
-// Grows what lies beyond the band over the pixels around it that lie beyond
-// the wider band (half the tolerance), 8-connected.
-void GrowOverObjects(const cv::Mat& image, const Band& band, cv::Rect valid, cv::Mat& out)
+// Calls visit(x) for each non-zero byte of a row, skipping 8 zero bytes at
+// a time.
+template <class Visit>
+void ForEachNonZero(const uchar* row, int n, Visit&& visit)
 {
-    cv::Mat marked = out(valid);
-    if (cv::countNonZero(marked) == 0)
-        return;
-    // Images with a border of 0 around valid, so that a neighbour is one
-    // step away in any direction: the marked pixels; what the difference
-    // may grow over (beyond the wider band, not marked); and of that what
-    // touches a marked pixel, where the growth starts, so that the many
-    // marked pixels with nothing around them to grow over cost nothing.
-    const cv::Size padded(valid.width + 2, valid.height + 2);
-    cv::Mat marks;
-    cv::copyMakeBorder(marked, marks, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
-    const cv::Rect inner(1, 1, valid.width, valid.height);  // GrowthRow fills it
-    cv::Mat wider(padded, CV_8UC1);
-    cv::Mat front(padded, CV_8UC1);
-    ClearOutside(wider, inner);
-    ClearOutside(front, inner);
-    for (int y = 0; y < valid.height; ++y) {
-        const int at = valid.y + y;
-        GrowthRow(image.ptr<uchar>(at) + valid.x, band.Low(at) + valid.x, band.High(at) + valid.x,
-                  band.HalfTolerance(at) + valid.x, band.Counted(at) + valid.x, marks.ptr<uchar>(y),
-                  marks.ptr<uchar>(y + 1) + 1, marks.ptr<uchar>(y + 2), wider.ptr<uchar>(y + 1) + 1,
-                  front.ptr<uchar>(y + 1) + 1, valid.width);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, row + x, sizeof eight);
+        if (eight == 0)
+            continue;
+        for (int i = x; i < x + 8; ++i)
+            if (row[i])
+                visit(i);
     }
-    // Grown pixels take their value into `grown` and leave `wider`, so
-    // that one test tells whether a neighbour is still to take.
-    const ptrdiff_t step = ptrdiff_t(wider.step);
-    uchar* w = wider.data;
+    for (; x < n; ++x)
+        if (row[x])
+            visit(x);
+}
+
+// Working images of the comparison, kept from one match to the next on the
+// thread that runs it: the marked pixels and what the difference may grow
+// over, each with a border of 0 around the valid part (so that a neighbour
+// is one step away in any direction), one row of where growth starts, and
+// the pixels still to grow from.
+struct Comparison {
+    std::vector<uchar> marks;
+    std::vector<uchar> wider;
+    std::vector<uchar> front;
+    std::vector<uchar> rowMarked;
+    std::vector<uchar> rowWide;
     std::vector<ptrdiff_t> stack;
-    ForEachNonZero(front, [&](int x, int y) { stack.push_back(y * step + x); });
-    if (stack.empty())
-        return;
-    cv::Mat grown(padded, CV_8UC1, cv::Scalar(0));
-    uchar* g = grown.data;
-    for (const ptrdiff_t i : stack) {
-        g[i] = w[i];
-        w[i] = 0;
+};
+
+// Writes into out(valid) how far the lit crop, lowered row by row by the
+// glare taken off, lies beyond the band; then grows that difference over
+// the pixels around it that lie beyond the wider band (half the
+// tolerance), 8-connected. The band's two excesses are taken in one pass
+// down the rows, and where growth starts one row behind it.
+void CompareWithBand(cv::Mat& lit, const FieldLowering& lowering, const Band& band, cv::Rect valid, cv::Mat& out)
+{
+    thread_local Comparison c;
+    const int width = valid.width;
+    const int height = valid.height;
+    const ptrdiff_t step = width + 2;
+    const size_t area = size_t(step) * size_t(height + 2);
+    if (c.marks.size() < area) {
+        c.marks.resize(area);
+        c.wider.resize(area);
+    }
+    c.front.resize(size_t(width));
+    c.rowMarked.assign(size_t(height + 2), 0);
+    c.rowWide.assign(size_t(height + 2), 0);
+    c.stack.clear();
+    uchar* const marks = c.marks.data();
+    uchar* const wider = c.wider.data();
+    std::memset(marks, 0, size_t(step));
+    std::memset(wider, 0, size_t(step));
+    std::memset(marks + (height + 1) * step, 0, size_t(step));
+    std::memset(wider + (height + 1) * step, 0, size_t(step));
+    // Where growth starts on padded row p, once rows p - 1..p + 1 are marked.
+    const auto front = [&](int p) {
+        if (!c.rowWide[size_t(p)] || !(c.rowMarked[size_t(p - 1)] | c.rowMarked[size_t(p)] | c.rowMarked[size_t(p + 1)]))
+            return;
+        const uchar* here = marks + p * step + 1;
+        FrontRow(wider + p * step + 1, here - step - 1, here, here + step - 1, c.front.data(), width);
+        ForEachNonZero(c.front.data(), width, [&](int x) { c.stack.push_back(p * step + 1 + x); });
+    };
+    for (int y = 0; y < height; ++y) {
+        const int at = valid.y + y;
+        const int p = y + 1;
+        lowering.Row(lit, at);
+        uchar* m = marks + p * step;
+        uchar* w = wider + p * step;
+        m[0] = w[0] = 0;
+        m[width + 1] = w[width + 1] = 0;
+        bool wide = false;
+        c.rowMarked[size_t(p)] = BandRow(lit.ptr<uchar>(at) + valid.x, band.Low(at) + valid.x, band.High(at) + valid.x,
+                                         band.Tolerance(at) + valid.x, band.HalfTolerance(at) + valid.x,
+                                         band.Counted(at) + valid.x, m + 1, w + 1, width, &wide);
+        c.rowWide[size_t(p)] = wide;
+        if (p > 1)
+            front(p - 1);
+    }
+    if (height > 0)
+        front(height);
+    // Grown pixels take their value into the marks and leave `wider`, so
+    // that one test tells whether a neighbour is still to take; what was
+    // marked is never in `wider`.
+    for (const ptrdiff_t i : c.stack) {
+        marks[i] = wider[i];
+        wider[i] = 0;
     }
     const ptrdiff_t around[8] = {-step - 1, -step, -step + 1, -1, 1, step - 1, step, step + 1};
-    while (!stack.empty()) {
-        const ptrdiff_t i = stack.back();
-        stack.pop_back();
+    while (!c.stack.empty()) {
+        const ptrdiff_t i = c.stack.back();
+        c.stack.pop_back();
         for (const ptrdiff_t d : around) {
             const ptrdiff_t n = i + d;
-            if (w[n]) {
-                g[n] = w[n];
-                w[n] = 0;
-                stack.push_back(n);
+            if (wider[n]) {
+                marks[n] = wider[n];
+                wider[n] = 0;
+                c.stack.push_back(n);
             }
         }
     }
-    // Nothing grown lies where the difference was marked.
-    cv::max(marked, grown(inner), marked);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(out.ptr<uchar>(valid.y + y) + valid.x, marks + (y + 1) * step + 1, size_t(width));
 }
 
 }  // namespace
@@ -326,13 +387,7 @@ bool GrayMatch::Match(const cv::Mat& image, cv::Mat& out) const
         const FieldLowering lowering(anyGlare_ ? GlareLift(lit, mean_, counted_, valid, grid_, glare_)
                                                : std::vector<float>(),
                                      valid, grid_);
-        for (int y = valid.y; y < valid.br().y; ++y) {
-            lowering.Row(lit, y);
-            ExcessRow(lit.ptr<uchar>(y) + valid.x, band_.Low(y) + valid.x, band_.High(y) + valid.x,
-                      band_.Tolerance(y) + valid.x, band_.Counted(y) + valid.x, out.ptr<uchar>(y) + valid.x,
-                      valid.width);
-        }
-        GrowOverObjects(lit, band_, valid, out);
+        CompareWithBand(lit, lowering, band_, valid, out);
         return true;
     });
     if (!done)
