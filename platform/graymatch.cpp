@@ -384,7 +384,7 @@ bool GrayMatch::Match(const cv::Mat& image, cv::Mat& out) const
         if (valid.empty())
             return true;
         // Row by row the glare taken off, then the excess over the band.
-        const FieldLowering lowering(anyGlare_ ? GlareLift(lit, mean_, counted_, valid, grid_, glare_)
+        const FieldLowering lowering(anyGlare_ ? GlareLift(lit, mean_, band_.counted, valid, grid_, glare_)
                                                : std::vector<float>(),
                                      valid, grid_);
         CompareWithBand(lit, lowering, band_, valid, out);

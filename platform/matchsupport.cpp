@@ -790,17 +790,27 @@ BlockSamples::BlockSamples(const cv::Mat& image, const cv::Mat& reference, const
         from[size_t(blocks)] = int(axes.size());
         return from;
     };
-    const cv::Rect inside = valid & cv::Rect(0, 0, counted.cols, counted.rows);
+    const cv::Rect inside = valid & cv::Rect(0, 0, image.cols, image.rows);
     const std::vector<int> columnsOf = lattice(grid.cols, inside.x, inside.br().x, grid.side, across_);
     const std::vector<int> rowsOf = lattice(grid.rows, inside.y, inside.br().y, grid.side, down_);
-    const auto at = [&](int b, int start, int side, int i, int from) {
-        return std::max(b * side, start) + 1 + 4 * (i - from);
+    // Where each of the lattice's columns and rows lies in the image.
+    const auto places = [&](int blocks, int start, int side, const std::vector<int>& from) {
+        std::vector<int> place(size_t(from[size_t(blocks)]));
+        for (int b = 0; b < blocks; ++b)
+            for (int i = from[size_t(b)]; i < from[size_t(b) + 1]; ++i)
+                place[size_t(i)] = std::max(b * side, start) + 1 + 4 * (i - from[size_t(b)]);
+        return place;
     };
+    const std::vector<int> xs = places(grid.cols, inside.x, grid.side, columnsOf);
+    const std::vector<int> ys = places(grid.rows, inside.y, grid.side, rowsOf);
     const int columns = int(across_.size());
     const size_t most = across_.size() * down_.size();
     cells_.resize(most);
     values_.resize(most);
     references_.resize(most);
+    int* __restrict cells = cells_.data();
+    uchar* __restrict values = values_.data();
+    uchar* __restrict references = references_.data();
     int n = 0;
     first_.reserve(grid.Count() + 1);
     for (int k = 0; k < int(grid.Count()); ++k) {
@@ -809,18 +819,21 @@ BlockSamples::BlockSamples(const cv::Mat& image, const cv::Mat& reference, const
             continue;
         const int bx = k % grid.cols;
         const int by = k / grid.cols;
+        const int i0 = columnsOf[size_t(bx)];
+        const int i1 = columnsOf[size_t(bx) + 1];
         for (int r = rowsOf[size_t(by)]; r < rowsOf[size_t(by) + 1]; ++r) {
-            const int y = at(by, inside.y, grid.side, r, rowsOf[size_t(by)]);
-            const uchar* c = counted.ptr<uchar>(y);
+            const int y = ys[size_t(r)];
+            const uchar* c = Band::Row(counted, y);
             const uchar* v = image.ptr<uchar>(y);
             const uchar* t = reference.ptr<uchar>(y);
-            for (int i = columnsOf[size_t(bx)]; i < columnsOf[size_t(bx) + 1]; ++i) {
-                const int x = at(bx, inside.x, grid.side, i, columnsOf[size_t(bx)]);
+            const int cell = r * columns;
+            for (int i = i0; i < i1; ++i) {
+                const int x = xs[size_t(i)];
                 if (!c[x])
                     continue;
-                cells_[size_t(n)] = r * columns + i;
-                values_[size_t(n)] = v[x];
-                references_[size_t(n)] = t[x];
+                cells[n] = cell + i;
+                values[n] = v[x];
+                references[n] = t[x];
                 ++n;
             }
         }

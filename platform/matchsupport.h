@@ -214,7 +214,8 @@ private:
 // The points a block's median is taken over in one image: every fourth
 // pixel each way of the block's part inside valid (from that part's top
 // left) that counts, for the blocks that `wanted` marks (> 0), with the
-// image's and the reference's values there.
+// image's and the reference's values there. counted: 255 where a pixel
+// counts, one row of it serving every row when it is the same everywhere.
 class BlockSamples {
 public:
     BlockSamples(const cv::Mat& image, const cv::Mat& reference, const cv::Mat& counted, cv::Rect valid,
