@@ -188,7 +188,8 @@ void CompareWithBand(cv::Mat& lit, const FieldLowering& lowering, const Band& ba
     std::memset(wider + (height + 1) * step, 0, size_t(step));
     // Where growth starts on padded row p, once rows p - 1..p + 1 are marked.
     const auto front = [&](int p) {
-        if (!c.rowWide[size_t(p)] || !(c.rowMarked[size_t(p - 1)] | c.rowMarked[size_t(p)] | c.rowMarked[size_t(p + 1)]))
+        const bool marksAround = c.rowMarked[size_t(p - 1)] | c.rowMarked[size_t(p)] | c.rowMarked[size_t(p + 1)];
+        if (!c.rowWide[size_t(p)] || !marksAround)
             return;
         const uchar* here = marks + p * step + 1;
         FrontRow(wider + p * step + 1, here - step - 1, here, here + step - 1, c.front.data(), width);
