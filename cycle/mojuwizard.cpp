@@ -8,6 +8,7 @@
 #include "combobox.h"
 #include "commandrunner.h"
 #include "customionamewidget.h"
+#include "detectalgorithm.h"
 #include "globals.h"
 #include "helpwidget.h"
 #include "indexbutton.h"
@@ -17,6 +18,7 @@
 #include "drawroiwidget.h"
 #include "langtext.h"
 #include "machinetype.h"
+#include "mainwindowdetectservices.h"
 #include "numberinput.h"
 #include "numcharinput.h"
 #include "passwordbox.h"
@@ -318,6 +320,9 @@ void MoJuWizard::AddCameraView(int cameraIndex, CameraEntry& entry)
     // The view opens its camera; it keeps the next slot only if it opened.
     stallSeconds[gCameraCount] = 0;
     auto* view = new CammerWidget(this, cameraIndex, entry);
+    // The engine reports through the main window's services.
+    if (view->detector)
+        view->detector->services = DefaultDetectServices();
     cammerWidgets[gCameraCount] = view;
     if (cameraOpened[cameraIndex]) {
         ++gCameraCount;

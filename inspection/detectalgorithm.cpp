@@ -5,7 +5,7 @@
 #include "roicheck.h"
 #include "roistore.h"
 #include "systemparam.h"
-#include "temperaturechartdata.h"
+#include "tempseriesname.h"
 
 #include <QDateTime>
 
@@ -63,7 +63,7 @@ DetectSettings DetectSettings::Current()
 }
 
 DetectAlgorithm::DetectAlgorithm(RoiStore* store, const DetectView& v)
-    : rois(store), view(v), services(DefaultDetectServices())
+    : rois(store), view(v), services(nullptr)
 {
     for (int s = 0; s < kDetectSteps; ++s) {
         if (gSystemParam->stepEnabled[s]) {

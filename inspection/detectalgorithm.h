@@ -86,8 +86,8 @@ public:
     int refPointY[kDetectSteps] = {};
     int searchRect[kDetectSteps][4] = {};  // x, y, width, height; all 0 when nothing is left
 
-    // Where ApplyDetect reports; the process-wide services unless a test
-    // sets its own.
+    // Where ApplyDetect reports; not owned. Whoever makes the view hands
+    // them before the first run: the main window its own, tests theirs.
     DetectServices* services;
 
 private:

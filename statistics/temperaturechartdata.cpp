@@ -51,11 +51,6 @@ bool EnsureWorkingFile()
 
 }  // namespace
 
-QString TempSeriesName(int step, int roi)
-{
-    return QStringLiteral("D%1_T%2").arg(step).arg(roi);
-}
-
 void TemperatureChartData::SetClockForTest(std::function<QDateTime()> now)
 {
     gClockForTest = std::move(now);

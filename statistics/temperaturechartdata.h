@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tempseriesname.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QList>
@@ -14,10 +16,6 @@
 #include <functional>
 
 class QListWidgetItem;
-
-// Key of one temperature curve of a camera: "D%1_T%2" with the 0-based
-// detection step and ROI index.
-QString TempSeriesName(int step, int roi);
 
 // The curves of one camera: series key -> points (x = ms since the epoch,
 // y = degrees Celsius), in the order they were taken.

@@ -5,9 +5,11 @@
 #include "helpwidget.h"
 #include "indexbutton.h"
 #include "colorbutton.h"
+#include "detectalgorithm.h"
 #include "drawroiwidget.h"
 #include "globals.h"
 #include "langtext.h"
+#include "mainwindowdetectservices.h"
 #include "numberinput.h"
 #include "passwordbox.h"
 #include "resultimages.h"
@@ -65,6 +67,22 @@ TEST_P(ConstructionTest, ViewsTakeSlotsInOrderWithTheirEntryIndexAndDemoModeAlwa
     EXPECT_EQ(answerer.texts.contains(LangText(134)), c.demo);
     for (int index : ViewIndices())
         EXPECT_TRUE(window->cameraOpened[index]);
+}
+
+// Camera and demo views alike: an engine left without services would stop
+// the program at its first detection run.
+TEST_P(ConstructionTest, EveryViewsEngineReportsThroughTheMainWindowsServices)
+{
+    for (bool opens : GetParam().opens)
+        AddCamera(opens, "");
+    Build();
+
+    for (int slot = 0; slot < gCameraCount; ++slot) {
+        CammerWidget* view = window->View(slot);
+        ASSERT_NE(view, nullptr) << slot;
+        ASSERT_NE(view->detector, nullptr) << slot;
+        EXPECT_EQ(view->detector->services, DefaultDetectServices()) << slot;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,8 +1,9 @@
-// The GUI half with the process-wide services: the main window's operation
-// record, the networking client and the temperature history in a real
+// The GUI half with the main window's services: its operation record, the
+// networking client and the temperature history in a real
 // "TemperatureData.db".
 #include "detectfixture.h"
 #include "mainwindowbase.h"
+#include "mainwindowdetectservices.h"
 #include "network.h"
 #include "tablerows.h"
 #include "tempworkdir.h"
@@ -61,6 +62,7 @@ protected:
         const int broken = view->AddRect(kStep, box, AlgoTemperature, 0, 20, 40);
         view->activeMasks[kStep][broken].release();
         engine = std::make_unique<DetectAlgorithm>(view->activeRois, view.get());
+        engine->services = DefaultDetectServices();
         engine->Detect(kStep);
     }
 

@@ -1,4 +1,4 @@
-#include "detectservices.h"
+#include "mainwindowdetectservices.h"
 
 #include "chart.h"
 #include "mainwindowbase.h"
@@ -17,23 +17,23 @@ TemperatureChartWidget* ChartWidget()
 
 }  // namespace
 
-void DetectServices::InsertRecord(const QString& text)
+void MainWindowDetectServices::InsertRecord(const QString& text)
 {
     if (gMainWindowBase)
         gMainWindowBase->InsertRecord(text);
 }
 
-bool DetectServices::ResultsWanted()
+bool MainWindowDetectServices::ResultsWanted()
 {
     return NetClient()->LinkState() >= 1;
 }
 
-void DetectServices::AppendResult(const RoiResultRecord& record)
+void MainWindowDetectServices::AppendResult(const RoiResultRecord& record)
 {
     NetClient()->roiResults.append(record);
 }
 
-void DetectServices::AddTemperaturePoint(int camera, const QString& key, double timeMs, double temperature)
+void MainWindowDetectServices::AddTemperaturePoint(int camera, const QString& key, double timeMs, double temperature)
 {
     TemperatureChartData* data = ChartData();
     TemperatureChartWidget* widget = ChartWidget();
@@ -42,14 +42,15 @@ void DetectServices::AddTemperaturePoint(int camera, const QString& key, double 
         widget->charts[camera]->AddPoint(key, timeMs, temperature);
 }
 
-void DetectServices::InsertTemperatureRow(int camera, int step, const QVector<int>& rois,
-                                          const QVector<qint64>& timesMs, const QVector<double>& temperatures)
+void MainWindowDetectServices::InsertTemperatureRow(int camera, int step, const QVector<int>& rois,
+                                                    const QVector<qint64>& timesMs,
+                                                    const QVector<double>& temperatures)
 {
     ChartData()->InsertRow(camera, step, rois, timesMs, temperatures);
 }
 
 DetectServices* DefaultDetectServices()
 {
-    static DetectServices services;
+    static MainWindowDetectServices services;
     return &services;
 }
