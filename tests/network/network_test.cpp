@@ -165,6 +165,47 @@ TEST_F(NetClientTest, HeartbeatAnswersDriveTheLinkStateAndWhetherReportsAreSent)
     }
 }
 
+class WrongLengthTest : public NetClientFixture {
+protected:
+    // After `wrong` from the networking program, and `laterMs` later, every
+    // heartbeat answer still reaches the link state (each gives another
+    // state than the one before).
+    void ExpectLaterAnswersHeard(const QByteArray& wrong, qint64 laterMs)
+    {
+        fake.SendRaw(wrong);
+        // Written before the next heartbeat goes out: a marker through the
+        // link shows the fake has taken it.
+        Sent();
+        AdvanceMs(laterMs);
+        SetLinkAnswer(R"({"result": {"cntserver": false, "register": true}})", -3);
+        SetLinkAnswer(FakeNetworkingProgram::kLinkUp, 1);
+        SetLinkAnswer(R"({"result": {"cntserver": true, "register": false}})", -4);
+    }
+};
+
+TEST_F(WrongLengthTest, ALengthBeyondTheBufferBoundDropsItsMessageAtOnce)
+{
+    BringLinkUp();
+    ExpectLaterAnswersHeard("HTTP/1.1 200 OK\r\nUser-Agent: inline#x\r\nContent-Length: 99999999999\r\n\r\n"
+                            + FakeNetworkingProgram::kLinkUp,
+                            0);
+}
+
+TEST_F(WrongLengthTest, ABodyThatNeverComesIsDroppedBeforeTheNextRead)
+{
+    BringLinkUp();
+    ExpectLaterAnswersHeard("HTTP/1.1 200 OK\r\nUser-Agent: inline#x\r\nContent-Length: 300\r\n\r\n{\"result\": ",
+                            1000);
+}
+
+TEST_F(WrongLengthTest, AnswersAnnouncedOneByteTooLargeAreTakenAsTheyCome)
+{
+    StartLink();
+    fake.heartbeatLengthError = 1;
+    SetLinkAnswer(FakeNetworkingProgram::kLinkUp, 1);
+    ExpectLaterAnswersHeard(QByteArray(), 0);
+}
+
 TEST_F(NetClientTest, ASilentNetworkingProgramIsReconnectedWithoutARestart)
 {
     BringLinkUp();
