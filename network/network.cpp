@@ -5,8 +5,8 @@
 #include "mainwindowbase.h"
 #include "videothread.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
@@ -214,11 +214,12 @@ void CLS_NETMN::RestartService()
         StopVideo();
         return;
     }
-    // Started as a program of its own, from the application directory so
-    // that its relative path resolves, its output discarded.
-    const QString appDir = QCoreApplication::applicationDirPath();
-    const QString configPath = appDir + QLatin1Char('/') + kNetConfigFile;
-    run.StartDetached(QStringLiteral("./cnt_net/pynet_monitor"), {configPath}, appDir);
+    // Started as a program of its own, its output discarded, from the
+    // working folder: its relative path and its configuration are there
+    // (the application's own folder may be another one).
+    const QString workDir = QDir::currentPath();
+    const QString configPath = QDir::current().absoluteFilePath(kNetConfigFile);
+    run.StartDetached(QStringLiteral("./cnt_net/pynet_monitor"), {configPath}, workDir);
     // The program has only just started: this first attempt often fails
     // and the supervision tries again.
     reactor->MarkActivity();

@@ -1,6 +1,5 @@
 #include "netclientfixture.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -42,22 +41,38 @@ TEST_F(NetClientTest, ConfigValuesAreReadAgainOnEveryCall)
     EXPECT_EQ(ReadNetConfigValue("serverport").toString(), QStringLiteral("9000"));
 }
 
-TEST_F(NetClientTest, WithNetworkingOnOnlyTheNetworkingProgramIsStartedDetachedFromTheApplicationDirectory)
+TEST_F(NetClientTest, WithNetworkingOnOnlyTheNetworkingProgramIsStartedDetachedFromTheWorkingFolder)
 {
     // Without a screen (no GUI application here) no video memory is made:
     // this test touches no IPC object of the machine.
     MakeClient(R"({"device_worknetfunc": true, "device_workvideo": true})");
     client->RestartService();
     EXPECT_TRUE(client->videoMemory.isEmpty());
-    const QString appDir = QCoreApplication::applicationDirPath();
     // The video service is only ever stopped.
     EXPECT_EQ(runner.commands, QStringList({"killall -9 pynet_monitor", "killall -9 hls_avmn",
-                                            "./cnt_net/pynet_monitor " + appDir + "/cnt_net/config.json &"}));
-    EXPECT_EQ(runner.detachedDirectories, QStringList({appDir}));
+                                            "./cnt_net/pynet_monitor " + QDir::currentPath() + "/cnt_net/config.json &"}));
+    EXPECT_EQ(runner.detachedDirectories, QStringList({QDir::currentPath()}));
     EXPECT_TRUE(client->supervisionTimer->isActive());
     EXPECT_EQ(client->supervisionTimer->interval(), 1000);
     EXPECT_TRUE(gNetReactor->IsConnected());
     EXPECT_EQ(client->LinkState(), -3);  // connected, no heartbeat answered yet
+}
+
+TEST_F(NetClientTest, TheNetworkingProgramOfTheWorkingFolderRunsWithItsConfiguration)
+{
+    // A stand-in that notes where it runs and whether its configuration
+    // file is there.
+    work.write("cnt_net/pynet_monitor", "#!/bin/sh\n"
+                                        "{ pwd -P; echo \"$1\"; [ -f \"$1\" ] && echo found; } > started.tmp\n"
+                                        "mv started.tmp started.txt\n");
+    QFile::setPermissions(work.filePath("cnt_net/pynet_monitor"), QFile::ReadOwner | QFile::ExeOwner);
+    runner.startForReal << "./cnt_net/pynet_monitor";
+    MakeClient(R"({"device_worknetfunc": true})");
+    RestartService();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(work.filePath("started.txt")); }, 5000))
+        << "the program of the working folder was not started";
+    const QString here = QDir(work.path()).canonicalPath();
+    EXPECT_EQ(QString::fromUtf8(work.read("started.txt")), here + "\n" + here + "/cnt_net/config.json\nfound\n");
 }
 
 TEST_F(NetClientTest, SwitchingNetworkingOffStopsBothProgramsTheSupervisionAndTheLink)
@@ -234,8 +249,7 @@ TEST_F(NetClientTest, ARefusingNetworkingProgramIsRestartedOnceTheLinkIsStale)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !gNetReactor->IsConnected(); }, 5000));
     runner.commands.clear();
     const QStringList restart = {"killall -9 pynet_monitor", "killall -9 hls_avmn",
-                                 "./cnt_net/pynet_monitor " + QCoreApplication::applicationDirPath()
-                                     + "/cnt_net/config.json &"};
+                                 "./cnt_net/pynet_monitor " + QDir::currentPath() + "/cnt_net/config.json &"};
 
     Tick();  // still fresh: only a reconnection is tried
     EXPECT_TRUE(runner.commands.isEmpty());
