@@ -270,7 +270,8 @@ TEST_F(NetClientTest, ARefusingNetworkingProgramIsRestartedOnceTheLinkIsStale)
 }
 
 // A monitoring server's clock service: answers each request with the
-// chosen status and body, or not at all.
+// chosen status and body (or with `raw` as it is), not at all, or by
+// closing the connection.
 class FakeTimeServer {
 public:
     FakeTimeServer()
@@ -280,25 +281,34 @@ public:
             while (QTcpSocket* connection = server.nextPendingConnection())
                 QObject::connect(connection, &QTcpSocket::readyRead, connection, [this, connection] {
                     received += connection->readAll();
-                    if (!received.contains("\r\n\r\n") || silent)
+                    if (!received.endsWith("\r\n\r\n") || silent)
                         return;
-                    connection->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: "
-                                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    if (!hangUp)
+                        connection->write(!raw.isEmpty() ? raw
+                                                         : "HTTP/1.1 " + status
+                                                               + "\r\nContent-Type: application/json\r\nContent-Length: "
+                                                               + QByteArray::number(body.size())
+                                                               + "\r\nConnection: close\r\n\r\n" + body);
                     connection->disconnectFromHost();
                 });
         });
     }
+    int Requests() const { return received.count("GET /qeltrov38/api/time HTTP/1.1\r\n"); }
+
     QTcpServer server;
     QByteArray status = "200 OK";
     QByteArray body;
+    QByteArray raw;
     bool silent = false;
+    bool hangUp = false;
     QByteArray received;
 };
 
-TEST_F(NetClientTest, TheClockIsSetOnlyFromAPlausibleTimeAnswer)
+TEST_F(NetClientTest, TheClockIsSetOnlyFromAPlausibleTimeAnswerAskedForOnce)
 {
     const qint64 ms = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 123)).toMSecsSinceEpoch();
     const QByteArray time = QByteArray::number(ms) + ".7";
+    const QByteArray answer = R"({"result": {"time": )" + time + "}}";
     const QStringList set = {"date -s 20240506 07:08:09", "hwclock --systohc"};
     const struct {
         const char* what;
@@ -306,28 +316,43 @@ TEST_F(NetClientTest, TheClockIsSetOnlyFromAPlausibleTimeAnswer)
         QByteArray body;
         bool silent;
         QStringList commands;
+        QByteArray raw = QByteArray();
+        bool hangUp = false;
     } cases[] = {
-        {"a number", "200 OK", R"({"result": {"time": )" + time + "}}", false, set},
+        {"a number", "200 OK", answer, false, set},
         {"a text of digits", "200 OK", R"({"result": {"time": ")" + QByteArray::number(ms) + "\"}}", false, {}},
         {"no result", "200 OK", R"({"time": )" + time + "}", false, {}},
         {"no time", "200 OK", R"({"result": {}})", false, {}},
         {"an empty answer", "200 OK", "", false, {}},
-        {"too late", "200 OK", R"({"result": {"time": )" + time + "}}", true, {}},
-        {"an error", "500 Internal Server Error", R"({"result": {"time": )" + time + "}}", false, {}},
+        {"too late", "200 OK", answer, true, {}},
+        {"an error", "500 Internal Server Error", answer, false, {}},
         {"the epoch", "200 OK", R"({"result": {"time": 0}})", false, {}},
         {"before 2020", "200 OK", R"({"result": {"time": 1500000000000}})", false, {}},
         {"far future", "200 OK", R"({"result": {"time": 1e17}})", false, {}},
         {"negative", "200 OK", R"({"result": {"time": -5}})", false, {}},
+        {"closed without an answer", "", "", false, {}, {}, true},
+        {"no length: the body ends with the connection", "", "", false, set,
+         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n" + answer},
+        {"in chunks", "", "", false, set,
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n" + answer.left(5) + "\r\n"
+             + QByteArray::number(answer.size() - 5, 16) + "\r\n" + answer.mid(5) + "\r\n0\r\n\r\n"},
+        {"a body shorter than its length", "", "", false, {},
+         "HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n" + answer},
     };
     for (const auto& c : cases) {
         FakeTimeServer timeServer;
         timeServer.status = c.status;
         timeServer.body = c.body;
         timeServer.silent = c.silent;
+        timeServer.raw = c.raw;
+        timeServer.hangUp = c.hangUp;
         runner.commands.clear();
         MakeClient(R"({"device_worknetfunc": true, "serveraddr": "127.0.0.1", "serverport": ")"
                    + QByteArray::number(timeServer.server.serverPort()) + "\"}");
         EXPECT_TRUE(timeServer.received.startsWith("GET /qeltrov38/api/time HTTP/1.1\r\n")) << c.what;
+        // "There is no retry": a server that hangs up is not asked again.
+        QTest::qWait(20);
+        EXPECT_EQ(timeServer.Requests(), 1) << c.what;
         EXPECT_EQ(runner.commands, c.commands) << c.what;
     }
 }
