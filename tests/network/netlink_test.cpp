@@ -9,7 +9,10 @@
 
 #include <QDateTime>
 #include <QTest>
+#include <QMutex>
 #include <QThread>
+
+#include <glog/logging.h>
 
 #include <atomic>
 #include <utility>
@@ -273,12 +276,39 @@ TEST_F(NetLinkTest, InitializeFromAnotherThreadStartsNothing)
     EXPECT_EQ(fake.connectionsAccepted, 0);
 }
 
+// Collects what is logged through glog while it lives.
+class LogCollector : public google::LogSink {
+public:
+    LogCollector() { google::AddLogSink(this); }
+    ~LogCollector() override { google::RemoveLogSink(this); }
+    void send(google::LogSeverity, const char*, const char*, int, const google::LogMessageTime&,
+              const char* message, size_t length) override
+    {
+        QMutexLocker locker(&mutex_);
+        lines_ << QString::fromUtf8(message, static_cast<int>(length));
+    }
+    QStringList Lines() const
+    {
+        QMutexLocker locker(&mutex_);
+        return lines_;
+    }
+
+private:
+    mutable QMutex mutex_;
+    QStringList lines_;
+};
+
 TEST_F(NetLinkTest, APeerThatClosesLeavesTheLinkUnconnectedUntilTheNextRestart)
 {
+    LogCollector log;
     ASSERT_TRUE(reactor.initialize());
     ASSERT_TRUE(QTest::qWaitFor([&] { return fake.connectionsAccepted == 1; }, 5000));
+    EXPECT_EQ(log.Lines(), QStringList{"one client connected.1"});
     fake.DropConnections();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !reactor.IsConnected(); }, 5000));
+    // Logged on the link's thread, the socket still the reactor's.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.Lines().size() == 2; }, 5000));
+    EXPECT_EQ(log.Lines().value(1), "one client disconnected.1");
     EXPECT_TRUE(Send(QStringLiteral("/dropped")).id.isEmpty());
     EXPECT_TRUE(reactor.Restart(true));
     EXPECT_TRUE(reactor.IsConnected());
