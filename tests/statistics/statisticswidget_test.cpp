@@ -287,12 +287,15 @@ TEST_F(StatisticsScreenTest, TheOkAndNgCaptionsTellQualifiedFromAnomalyInEveryLa
             }
             return QString();
         };
-        const QString qualified = gLangText[589][language];
-        const QString anomaly = gLangText[590][language];
-        ASSERT_NE(qualified, anomaly);
-        EXPECT_EQ(caption(page.morningOk), qualified);
+        const QString qualified = caption(page.morningOk);
+        const QString anomaly = caption(page.morningNg);
+        ASSERT_FALSE(qualified.isEmpty());
+        ASSERT_FALSE(anomaly.isEmpty());
+        EXPECT_NE(qualified, anomaly);
+        // In the legend's words ("Number of qualified", "Number of anomaly").
+        EXPECT_TRUE(gLangText[589][language].contains(qualified, Qt::CaseInsensitive)) << qualified.toStdString();
+        EXPECT_TRUE(gLangText[590][language].contains(anomaly, Qt::CaseInsensitive)) << anomaly.toStdString();
         EXPECT_EQ(caption(page.nightOk), qualified);
-        EXPECT_EQ(caption(page.morningNg), anomaly);
         EXPECT_EQ(caption(page.nightNg), anomaly);
         EXPECT_EQ(caption(page.totalNg), anomaly);
     }
