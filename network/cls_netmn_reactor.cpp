@@ -111,7 +111,7 @@ void CLS_NETMN_Reactor::RunConnectionTask(QSemaphore* attempted)
     connect(raw, &QTcpSocket::readyRead, raw, [this, raw, &splitter] {
         const QByteArray bytes = raw->readAll();
         lastActivity = NowMs();
-        for (const NetStreamSplitter::Message& message : splitter.Feed(bytes)) {
+        for (const NetStreamSplitter::Message& message : splitter.Feed(bytes, NowMs())) {
             SCFormData_NET record;
             if (ParseNetMessage(message, &record))
                 Deliver(record);

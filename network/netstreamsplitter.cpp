@@ -1,5 +1,7 @@
 #include "netstreamsplitter.h"
 
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <QStringList>
 
 namespace {
@@ -25,18 +27,30 @@ qint64 ContentLength(const QByteArray& head)
     return -1;
 }
 
+// A message short of its announced length that reads whole as one read's
+// message: one head, one empty line and a body that is a JSON document.
+bool WholeByItself(const QByteArray& bytes, int headEnd)
+{
+    const QByteArray body = bytes.mid(headEnd + kHeadEnd.size());
+    if (body.contains(kHeadEnd))
+        return false;
+    QJsonParseError error;
+    QJsonDocument::fromJson(body, &error);
+    return error.error == QJsonParseError::NoError;
+}
+
 }  // namespace
 
-QList<NetStreamSplitter::Message> NetStreamSplitter::Feed(const QByteArray& bytes)
+QList<NetStreamSplitter::Message> NetStreamSplitter::Feed(const QByteArray& bytes, qint64 nowMs)
 {
     QList<Message> messages;
-    if (skipBytes_ > 0) {
-        const qint64 skipped = qMin<qint64>(skipBytes_, bytes.size());
-        skipBytes_ -= skipped;
-        buffer_ += bytes.mid(static_cast<int>(skipped));
-    } else {
-        buffer_ += bytes;
-    }
+    // What waited longer than a peer takes to send the rest of a message
+    // will not be completed: it must not take the start of this read.
+    if (!buffer_.isEmpty() && nowMs - bufferedSinceMs_ > kIncompleteMs)
+        buffer_.clear();
+    const bool continues = !buffer_.isEmpty();
+    buffer_ += bytes;
+    bool consumed = false;
     while (!buffer_.isEmpty()) {
         const int headEnd = buffer_.indexOf(kHeadEnd);
         if (headEnd < 0) {
@@ -50,22 +64,26 @@ QList<NetStreamSplitter::Message> NetStreamSplitter::Feed(const QByteArray& byte
             buffer_.clear();
             break;
         }
-        const qint64 total = headEnd + kHeadEnd.size() + length;
         if (length > kMaxBufferedBytes) {
-            // Too large to keep: dropped, and so are its bytes still to come.
-            if (buffer_.size() >= total) {
-                buffer_.remove(0, static_cast<int>(total));
-                continue;
-            }
-            skipBytes_ = total - buffer_.size();
+            // No message of the networking program is that large: the
+            // length is wrong, and where the body ends is unknown.
             buffer_.clear();
             break;
         }
-        if (buffer_.size() < total)
+        const qint64 total = headEnd + kHeadEnd.size() + length;
+        if (buffer_.size() < total) {
+            if (WholeByItself(buffer_, headEnd)) {
+                messages.append({buffer_, false});
+                buffer_.clear();
+            }
             break;
+        }
         messages.append({buffer_.left(static_cast<int>(total)), true});
         buffer_.remove(0, static_cast<int>(total));
+        consumed = true;
     }
+    if (!continues || consumed)
+        bufferedSinceMs_ = nowMs;
     return messages;
 }
 

@@ -9,25 +9,34 @@
 // message ends after its head (the first empty line) and, where the head
 // gives a "Content-Length", after that many body bytes; a message whose
 // head gives none takes everything received so far, as one read would.
-// Bytes that never complete a message are bounded: past kMaxBufferedBytes
-// they are thrown away, and a body announced larger than that is skipped.
+//
+// The length is the peer's word and may be wrong; no wrong length may hold
+// back the messages after it:
+// - a length beyond kMaxBufferedBytes drops its message and what came with
+//   it at once;
+// - a message still short of its length whose body is whole by itself (it
+//   parses as a JSON document) is taken as one read's message;
+// - bytes of a message not completed within kIncompleteMs are dropped when
+//   the next read comes, which then starts clean.
 class NetStreamSplitter {
 public:
     static constexpr int kMaxBufferedBytes = 1 << 20;
+    static constexpr qint64 kIncompleteMs = 300;
 
     struct Message {
         QByteArray bytes;   // head, empty line and body
         bool sized = false; // the head gave its body's length
     };
 
-    // Adds what one read delivered; returns the messages it completed.
-    QList<Message> Feed(const QByteArray& bytes);
+    // Adds what one read delivered at nowMs (milliseconds on any steady
+    // count); returns the messages it completed.
+    QList<Message> Feed(const QByteArray& bytes, qint64 nowMs = 0);
 
     int BufferedBytes() const { return buffer_.size(); }
 
 private:
     QByteArray buffer_;
-    qint64 skipBytes_ = 0;
+    qint64 bufferedSinceMs_ = 0;  // when the first byte of buffer_ came
 };
 
 // Turns one message into a record: the path of a request-shaped first line,

@@ -5,15 +5,13 @@
 #include "mainwindowbase.h"
 #include "videothread.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
 #include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 
@@ -113,6 +111,105 @@ QString ClockTextFromTimeAnswer(const QByteArray& body)
     return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyyMMdd hh:mm:ss"));
 }
 
+namespace {
+
+// The body of an HTTP answer, from its head on; false unless it is a 2xx
+// answer that is complete (its Content-Length, its last chunk, or the end
+// of the connection when it gives neither).
+bool AnswerBody(const QByteArray& answer, bool closed, QByteArray* body)
+{
+    const int headEnd = answer.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return false;
+    const QList<QByteArray> lines = answer.left(headEnd).split('\n');
+    const QList<QByteArray> status = lines.value(0).simplified().split(' ');
+    if (status.size() < 2 || !status[0].startsWith("HTTP/1.") || status[1].size() != 3 || !status[1].startsWith('2'))
+        return false;
+    qint64 length = -1;
+    bool chunked = false;
+    for (const QByteArray& line : lines.mid(1)) {
+        const int colon = line.indexOf(':');
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed().toLower();
+        if (colon > 0 && name == "content-length")
+            length = value.toLongLong();
+        else if (colon > 0 && name == "transfer-encoding" && value.contains("chunked"))
+            chunked = true;
+    }
+    QByteArray rest = answer.mid(headEnd + 4);
+    if (chunked) {
+        body->clear();
+        for (;;) {
+            const int sizeEnd = rest.indexOf("\r\n");
+            if (sizeEnd < 0)
+                return false;
+            bool ok = false;
+            const int size = rest.left(sizeEnd).split(';').value(0).trimmed().toInt(&ok, 16);
+            if (!ok || size < 0 || rest.size() < sizeEnd + 2 + size)
+                return false;
+            if (size == 0)
+                return true;
+            *body += rest.mid(sizeEnd + 2, size);
+            rest.remove(0, sizeEnd + 2 + size + 2);
+        }
+    }
+    if (length >= 0) {
+        if (rest.size() < length)
+            return false;
+        *body = rest.left(static_cast<int>(length));
+        return true;
+    }
+    *body = rest;
+    return closed;
+}
+
+// One GET of `url`, waiting at most timeoutMs for its whole answer. Asked
+// exactly once: Qt's own HTTP stack sends a request again by itself when
+// the server closes the connection without answering.
+bool GetOnce(const QUrl& url, int timeoutMs, QByteArray* body)
+{
+    QTcpSocket socket;
+    // The server is asked directly, never through a proxy of the environment.
+    socket.setProxy(QNetworkProxy::NoProxy);
+    const QByteArray request = "GET " + url.path(QUrl::FullyEncoded).toUtf8() + " HTTP/1.1\r\nHost: "
+                               + url.authority(QUrl::FullyEncoded).toUtf8()
+                               + "\r\nAccept: application/json\r\nConnection: close\r\n\r\n";
+    QByteArray answer;
+    bool closed = false;
+    bool complete = false;
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QTcpSocket::connected, &socket, [&] { socket.write(request); });
+    QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] {
+        answer += socket.readAll();
+        QByteArray unused;
+        if (AnswerBody(answer, false, &unused)) {
+            complete = true;
+            loop.quit();
+        }
+    });
+    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, [&] {
+        closed = true;
+        loop.quit();
+    });
+    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError error) {
+        // The server's close is the end of an answer without a length.
+        closed = error == QAbstractSocket::RemoteHostClosedError;
+        loop.quit();
+    });
+    timeout.start(timeoutMs);
+    socket.connectToHost(url.host(QUrl::FullyDecoded), static_cast<quint16>(url.port()));
+    loop.exec();
+    if (!complete && closed)
+        answer += socket.readAll();
+    socket.abort();
+    return (complete || closed) && AnswerBody(answer, closed, body);
+}
+
+}  // namespace
+
 void SyncTimeFromServer()
 {
     const QVariant address = ReadNetConfigValue(QStringLiteral("serveraddr"));
@@ -127,24 +224,10 @@ void SyncTimeFromServer()
     if (!url.isValid() || url.host().isEmpty())
         return;
 
-    QNetworkAccessManager manager;
-    // The server is asked directly, never through a proxy of the environment.
-    manager.setProxy(QNetworkProxy::NoProxy);
-    QNetworkReply* reply = manager.get(QNetworkRequest(url));
-    QEventLoop loop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timeout.start(1000);
-    if (!reply->isFinished())
-        loop.exec();
-    QString clockText;
-    if (!reply->isFinished())
-        reply->abort();
-    else if (reply->error() == QNetworkReply::NoError)
-        clockText = ClockTextFromTimeAnswer(reply->readAll());
-    reply->deleteLater();
+    QByteArray body;
+    if (!GetOnce(url, 1000, &body))
+        return;
+    const QString clockText = ClockTextFromTimeAnswer(body);
     if (clockText.isEmpty())
         return;
     CommandRunner& run = CommandRunner::Instance();
@@ -214,11 +297,12 @@ void CLS_NETMN::RestartService()
         StopVideo();
         return;
     }
-    // Started as a program of its own, from the application directory so
-    // that its relative path resolves, its output discarded.
-    const QString appDir = QCoreApplication::applicationDirPath();
-    const QString configPath = appDir + QLatin1Char('/') + kNetConfigFile;
-    run.StartDetached(QStringLiteral("./cnt_net/pynet_monitor"), {configPath}, appDir);
+    // Started as a program of its own, its output discarded, from the
+    // working folder: its relative path and its configuration are there
+    // (the application's own folder may be another one).
+    const QString workDir = QDir::currentPath();
+    const QString configPath = QDir::current().absoluteFilePath(kNetConfigFile);
+    run.StartDetached(QStringLiteral("./cnt_net/pynet_monitor"), {configPath}, workDir);
     // The program has only just started: this first attempt often fails
     // and the supervision tries again.
     reactor->MarkActivity();

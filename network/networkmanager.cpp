@@ -246,7 +246,16 @@ void NetworkManager::StartMonitor(bool on, int intervalMs)
 
 void NetworkManager::PollState()
 {
+    // "ifconfig" of net-tools 2.10 (Debian 12) heads a card's block with
+    // "eth0: flags=4163<UP,BROADCAST,RUNNING,MULTICAST>  mtu 1500"; the
+    // older one of the panel with "eth0      Link encap:Ethernet ..." and
+    // gives the flags on a line of their own, "UP BROADCAST RUNNING
+    // MULTICAST  MTU:1500  Metric:1". Either way a card is followed when
+    // its flags begin with UP and BROADCAST.
     static const QRegularExpression kUpCard(QStringLiteral("^(\\S+):\\s+flags=\\S+<UP,BROADCAST,\\S+>\\s+.*"));
+    static const QRegularExpression kOlderCard(QStringLiteral("^(\\S+)\\s+Link encap:"));
+    static const QRegularExpression kOlderUp(QStringLiteral("^\\s+UP BROADCAST\\b"),
+                                             QRegularExpression::MultilineOption);
     static const QRegularExpression kTraffic(QStringLiteral("^\\s*(\\S+):\\s+(\\d+)\\s+./*"));
 
     QByteArray output;
@@ -255,9 +264,12 @@ void NetworkManager::PollState()
     CommandRunner::Instance().Capture(QStringLiteral("ifconfig"), {}, 200, &output);
     const QStringList blocks = QString::fromUtf8(output).split(QStringLiteral("\n\n"));
     for (const QString& block : blocks) {
-        const QRegularExpressionMatch match = kUpCard.match(block);
-        if (!match.hasMatch())
-            continue;
+        QRegularExpressionMatch match = kUpCard.match(block);
+        if (!match.hasMatch()) {
+            match = kOlderCard.match(block);
+            if (!match.hasMatch() || !kOlderUp.match(block).hasMatch())
+                continue;
+        }
         NetCardState& state = cardStates[match.captured(1)];
         if (!block.contains(QLatin1String("RUNNING")))
             state.active = false;

@@ -9,7 +9,7 @@ PACKAGES=(
   qtbase5-dev libqt5sql5-sqlite libqt5charts5-dev libqt5serialport5-dev
   libopencv-dev libgoogle-glog-dev
   xvfb xauth xdotool fonts-wqy-microhei
-  sqlite3 util-linux
+  sqlite3 util-linux iputils-ping
 )
 
 missing=()

@@ -217,8 +217,10 @@ void TemperatureChartData::ArchiveDay(const QString& day)
     if (!ArchiveDayFile(kWorkingFile, archiveDir, day, kTemplateFile, &archive))
         LOG(ERROR) << "Temperature file not archived to " << archive.toStdString() << "; it keeps its rows";
 
+    // Only the file moves: the running-day curves keep their points, so that
+    // the spans reaching back past midnight stay whole (and the samples that
+    // have no column live on only there). The running day takes the new
+    // date, so the ended day is listed as an archived day of its own.
     today = Now().date().toString(QStringLiteral("yyyy-MM-dd"));
-    for (TemperatureCurves& curves : livePoints)
-        curves.clear();
     emit LiveDayStarted();
 }

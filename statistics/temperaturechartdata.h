@@ -49,9 +49,10 @@ public:
 
     // Ends the running day `day` ("yyyy-MM-dd"): the working file moves to
     // "./TemperatureData/<day>.db" ("<day>_2.db" ... when that exists), a
-    // fresh one is made from the template, and the running-day curves start
-    // empty under the clock's new date. Any other day text is refused. When
-    // the file cannot be moved it stays and keeps its rows.
+    // fresh one is made from the template, and the running day takes the
+    // clock's new date; the running-day curves keep their points. Any other
+    // day text is refused. When the file cannot be moved it stays and keeps
+    // its rows.
     void ArchiveDay(const QString& day);
 
     // The camera's curve of that key: of the running day while showingToday
@@ -81,7 +82,7 @@ public slots:
     void UpdateRecord(QListWidgetItem* item);
 
 signals:
-    // The running day has ended; the running-day curves are empty now.
+    // A new running day has started under the new date of `today`.
     void LiveDayStarted();
 
 private:

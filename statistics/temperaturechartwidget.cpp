@@ -251,12 +251,7 @@ void TemperatureChartWidget::OnDayChanged(QListWidgetItem* item)
 
 void TemperatureChartWidget::OnLiveDayStarted()
 {
-    for (Chart* chart : charts) {
-        if (chart->ShowsRunningDay()) {
-            for (QtCharts::QLineSeries* series : chart->seriesByKey)
-                series->clear();
-        }
-    }
+    // The curves on display go on as they are; only the day list changes.
     if (!isVisible())
         return;
     // The ended day joins the list; an archived day on display stays.

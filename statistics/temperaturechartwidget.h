@@ -53,8 +53,8 @@ protected:
 private:
     // The chosen curve on the shown camera's chart.
     void ShowChosen();
-    // A new running day: charts that follow it start over, and an open
-    // screen lists the day that ended.
+    // A new running day: an open screen lists the day that ended; the
+    // curves on display go on.
     void OnLiveDayStarted();
 };
 

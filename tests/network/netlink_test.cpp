@@ -9,7 +9,10 @@
 
 #include <QDateTime>
 #include <QTest>
+#include <QMutex>
 #include <QThread>
+
+#include <glog/logging.h>
 
 #include <atomic>
 #include <utility>
@@ -91,21 +94,57 @@ TEST(NetStreamSplitter, BytesThatNeverCompleteAMessageAreBounded)
     NetStreamSplitter splitter;
     EXPECT_TRUE(splitter.Feed(QByteArray(NetStreamSplitter::kMaxBufferedBytes + 1, 'x')).isEmpty());
     EXPECT_EQ(splitter.BufferedBytes(), 0);
+}
 
-    // A body announced larger than the bound is skipped, whatever reads it
-    // comes in; the answer after it is found.
-    const int huge = NetStreamSplitter::kMaxBufferedBytes + 10;
-    const QByteArray head = "HTTP/1.1 200 OK\r\nUser-Agent: inline#big\r\nContent-Length: " + QByteArray::number(huge)
-                            + "\r\n\r\n";
-    EXPECT_TRUE(splitter.Feed(head + QByteArray(1000, 'y')).isEmpty());
-    EXPECT_TRUE(splitter.Feed(QByteArray(huge - 1000 - 1, '\r')).isEmpty());
-    EXPECT_EQ(splitter.BufferedBytes(), 0);
-    const QList<NetStreamSplitter::Message> after =
-        splitter.Feed("z" + FakeNetworkingProgram::Answer("inline#next", "{}"));
-    ASSERT_EQ(after.size(), 1);
-    SCFormData_NET record;
-    ASSERT_TRUE(ParseNetMessage(after[0], &record));
-    EXPECT_EQ(record.id, QStringLiteral("inline#next"));
+// Reads that come this many milliseconds apart.
+struct TimedRead {
+    qint64 atMs;
+    QByteArray bytes;
+};
+
+QStringList IdsReceived(const QList<TimedRead>& reads)
+{
+    NetStreamSplitter splitter;
+    QStringList ids;
+    for (const TimedRead& read : reads)
+        for (const NetStreamSplitter::Message& message : splitter.Feed(read.bytes, read.atMs)) {
+            SCFormData_NET record;
+            if (ParseNetMessage(message, &record))
+                ids << record.id + " " + record.body;
+        }
+    return ids;
+}
+
+// A wrong Content-Length loses at most its own message, never the next.
+TEST(NetStreamSplitter, AWrongContentLengthHoldsBackNoLaterMessage)
+{
+    const QByteArray next = FakeNetworkingProgram::Answer("inline#next", "{}");
+    const QByteArray huge = "HTTP/1.1 200 OK\r\nUser-Agent: inline#big\r\nContent-Length: 99999999999\r\n\r\n";
+    const QByteArray head40 = "HTTP/1.1 200 OK\r\nUser-Agent: inline#short\r\nContent-Length: 40\r\n\r\n";
+    const QByteArray split = FakeNetworkingProgram::Answer("inline#split", R"({"part": "a"})");
+    const struct {
+        const char* what;
+        QList<TimedRead> reads;
+        QStringList expected;
+    } cases[] = {
+        {"beyond the bound: dropped with its body at once", {{0, huge + "{}"}, {10, next}}, {"inline#next {}"}},
+        {"beyond the bound, the body in a read of its own", {{0, huge}, {10, "{}"}, {20, next}}, {"inline#next {}"}},
+        {"one byte too large: each whole body taken by itself",
+         {{0, FakeNetworkingProgram::Answer("inline#a", R"({"n": 1})", 1)},
+          {3000, FakeNetworkingProgram::Answer("inline#b", R"({"n": 2})", 1)}},
+         {R"(inline#a {"n": 1})", R"(inline#b {"n": 2})"}},
+        {"a body that never comes is dropped at the next read", {{0, head40 + "{\"result\": "}, {301, next}},
+         {"inline#next {}"}},
+        {"the rest of a split answer within the bound is joined",
+         {{0, split.left(split.size() - 4)}, {300, split.right(4)}},
+         {R"(inline#split {"part": "a"})"}},
+        {"the rest of a split answer after the bound is not",
+         {{0, split.left(split.size() - 4)}, {301, split.right(4)}, {302, next}},
+         {"inline#next {}"}},
+        {"a split head waits for its rest as well", {{0, next.left(10)}, {200, next.mid(10)}}, {"inline#next {}"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IdsReceived(c.reads), c.expected) << c.what;
 }
 
 class NetLinkTest : public ::testing::Test {
@@ -237,12 +276,39 @@ TEST_F(NetLinkTest, InitializeFromAnotherThreadStartsNothing)
     EXPECT_EQ(fake.connectionsAccepted, 0);
 }
 
+// Collects what is logged through glog while it lives.
+class LogCollector : public google::LogSink {
+public:
+    LogCollector() { google::AddLogSink(this); }
+    ~LogCollector() override { google::RemoveLogSink(this); }
+    void send(google::LogSeverity, const char*, const char*, int, const google::LogMessageTime&,
+              const char* message, size_t length) override
+    {
+        QMutexLocker locker(&mutex_);
+        lines_ << QString::fromUtf8(message, static_cast<int>(length));
+    }
+    QStringList Lines() const
+    {
+        QMutexLocker locker(&mutex_);
+        return lines_;
+    }
+
+private:
+    mutable QMutex mutex_;
+    QStringList lines_;
+};
+
 TEST_F(NetLinkTest, APeerThatClosesLeavesTheLinkUnconnectedUntilTheNextRestart)
 {
+    LogCollector log;
     ASSERT_TRUE(reactor.initialize());
     ASSERT_TRUE(QTest::qWaitFor([&] { return fake.connectionsAccepted == 1; }, 5000));
+    EXPECT_EQ(log.Lines(), QStringList{"one client connected.1"});
     fake.DropConnections();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !reactor.IsConnected(); }, 5000));
+    // Logged on the link's thread, the socket still the reactor's.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.Lines().size() == 2; }, 5000));
+    EXPECT_EQ(log.Lines().value(1), "one client disconnected.1");
     EXPECT_TRUE(Send(QStringLiteral("/dropped")).id.isEmpty());
     EXPECT_TRUE(reactor.Restart(true));
     EXPECT_TRUE(reactor.IsConnected());

@@ -3,6 +3,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSet>
+#include <QThread>
+
+#include <atomic>
 
 namespace {
 
@@ -224,6 +228,49 @@ TEST_F(NetReportsTest, RecordsAndPicturesCopyTheCallersValuesAndSendMissingKeysA
     // No alarm yet: an empty identifier.
     EXPECT_EQ(QString::fromUtf8(QJsonDocument(sent[1].json).toJson(QJsonDocument::Compact)),
               QStringLiteral(R"({"alarmpic_path":"/tmp/ok/相机.jpg","camera":2,"detect":null,"result":"1","uuid":""})"));
+}
+
+// The result-image thread sends alarm pictures while the GUI thread raises
+// alarms, each with a new identifier: every picture arrives, once, with an
+// identifier that is whole (one that an alarm start carried, or none while
+// a new one is being made).
+TEST_F(NetReportsTest, PicturesFromTheResultImageThreadCarryWholeIdentifiersWhileAlarmsAreRaised)
+{
+    constexpr int kPictures = 400;
+    constexpr int kAlarms = 100;
+    std::atomic<bool> go{false};
+    QThread* images = QThread::create([&] {
+        while (!go)
+            QThread::yieldCurrentThread();
+        for (int i = 0; i < kPictures; ++i)
+            client->SendAlarmPicture(QJsonObject{{"camera", 0}, {"detect", 0}, {"result", 0}},
+                                     QStringLiteral("/pictures/%1.jpg").arg(i));
+    });
+    images->start();
+    go = true;
+    for (int i = 0; i < kAlarms; ++i) {
+        work.write("uuid", "alarm-" + QByteArray::number(i) + "-0123456789abcdef0123456789\n");
+        client->SendAlarmStart(0);
+    }
+    images->wait();
+    delete images;
+
+    QSet<QString> made;
+    QStringList carried;
+    QSet<QString> paths;
+    for (const auto& request : Sent()) {
+        if (request.path == QLatin1String("/inline/bymain/alarm_starttiming"))
+            made << request.json["uuid"].toString();
+        if (request.path == QLatin1String("/inline/bymain/alarmpicture")) {
+            carried << request.json["uuid"].toString();
+            paths << request.json["alarmpic_path"].toString();
+        }
+    }
+    EXPECT_EQ(made.size(), kAlarms);
+    EXPECT_EQ(carried.size(), kPictures);
+    EXPECT_EQ(paths.size(), kPictures);
+    for (const QString& id : carried)
+        EXPECT_TRUE(id.isEmpty() || made.contains(id)) << id.toStdString();
 }
 
 }  // namespace

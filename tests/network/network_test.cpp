@@ -1,6 +1,5 @@
 #include "netclientfixture.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -42,22 +41,38 @@ TEST_F(NetClientTest, ConfigValuesAreReadAgainOnEveryCall)
     EXPECT_EQ(ReadNetConfigValue("serverport").toString(), QStringLiteral("9000"));
 }
 
-TEST_F(NetClientTest, WithNetworkingOnOnlyTheNetworkingProgramIsStartedDetachedFromTheApplicationDirectory)
+TEST_F(NetClientTest, WithNetworkingOnOnlyTheNetworkingProgramIsStartedDetachedFromTheWorkingFolder)
 {
     // Without a screen (no GUI application here) no video memory is made:
     // this test touches no IPC object of the machine.
     MakeClient(R"({"device_worknetfunc": true, "device_workvideo": true})");
     client->RestartService();
     EXPECT_TRUE(client->videoMemory.isEmpty());
-    const QString appDir = QCoreApplication::applicationDirPath();
     // The video service is only ever stopped.
     EXPECT_EQ(runner.commands, QStringList({"killall -9 pynet_monitor", "killall -9 hls_avmn",
-                                            "./cnt_net/pynet_monitor " + appDir + "/cnt_net/config.json &"}));
-    EXPECT_EQ(runner.detachedDirectories, QStringList({appDir}));
+                                            "./cnt_net/pynet_monitor " + QDir::currentPath() + "/cnt_net/config.json &"}));
+    EXPECT_EQ(runner.detachedDirectories, QStringList({QDir::currentPath()}));
     EXPECT_TRUE(client->supervisionTimer->isActive());
     EXPECT_EQ(client->supervisionTimer->interval(), 1000);
     EXPECT_TRUE(gNetReactor->IsConnected());
     EXPECT_EQ(client->LinkState(), -3);  // connected, no heartbeat answered yet
+}
+
+TEST_F(NetClientTest, TheNetworkingProgramOfTheWorkingFolderRunsWithItsConfiguration)
+{
+    // A stand-in that notes where it runs and whether its configuration
+    // file is there.
+    work.write("cnt_net/pynet_monitor", "#!/bin/sh\n"
+                                        "{ pwd -P; echo \"$1\"; [ -f \"$1\" ] && echo found; } > started.tmp\n"
+                                        "mv started.tmp started.txt\n");
+    QFile::setPermissions(work.filePath("cnt_net/pynet_monitor"), QFile::ReadOwner | QFile::ExeOwner);
+    runner.startForReal << "./cnt_net/pynet_monitor";
+    MakeClient(R"({"device_worknetfunc": true})");
+    RestartService();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(work.filePath("started.txt")); }, 5000))
+        << "the program of the working folder was not started";
+    const QString here = QDir(work.path()).canonicalPath();
+    EXPECT_EQ(QString::fromUtf8(work.read("started.txt")), here + "\n" + here + "/cnt_net/config.json\nfound\n");
 }
 
 TEST_F(NetClientTest, SwitchingNetworkingOffStopsBothProgramsTheSupervisionAndTheLink)
@@ -165,6 +180,47 @@ TEST_F(NetClientTest, HeartbeatAnswersDriveTheLinkStateAndWhetherReportsAreSent)
     }
 }
 
+class WrongLengthTest : public NetClientFixture {
+protected:
+    // After `wrong` from the networking program, and `laterMs` later, every
+    // heartbeat answer still reaches the link state (each gives another
+    // state than the one before).
+    void ExpectLaterAnswersHeard(const QByteArray& wrong, qint64 laterMs)
+    {
+        fake.SendRaw(wrong);
+        // Written before the next heartbeat goes out: a marker through the
+        // link shows the fake has taken it.
+        Sent();
+        AdvanceMs(laterMs);
+        SetLinkAnswer(R"({"result": {"cntserver": false, "register": true}})", -3);
+        SetLinkAnswer(FakeNetworkingProgram::kLinkUp, 1);
+        SetLinkAnswer(R"({"result": {"cntserver": true, "register": false}})", -4);
+    }
+};
+
+TEST_F(WrongLengthTest, ALengthBeyondTheBufferBoundDropsItsMessageAtOnce)
+{
+    BringLinkUp();
+    ExpectLaterAnswersHeard("HTTP/1.1 200 OK\r\nUser-Agent: inline#x\r\nContent-Length: 99999999999\r\n\r\n"
+                            + FakeNetworkingProgram::kLinkUp,
+                            0);
+}
+
+TEST_F(WrongLengthTest, ABodyThatNeverComesIsDroppedBeforeTheNextRead)
+{
+    BringLinkUp();
+    ExpectLaterAnswersHeard("HTTP/1.1 200 OK\r\nUser-Agent: inline#x\r\nContent-Length: 300\r\n\r\n{\"result\": ",
+                            1000);
+}
+
+TEST_F(WrongLengthTest, AnswersAnnouncedOneByteTooLargeAreTakenAsTheyCome)
+{
+    StartLink();
+    fake.heartbeatLengthError = 1;
+    SetLinkAnswer(FakeNetworkingProgram::kLinkUp, 1);
+    ExpectLaterAnswersHeard(QByteArray(), 0);
+}
+
 TEST_F(NetClientTest, ASilentNetworkingProgramIsReconnectedWithoutARestart)
 {
     BringLinkUp();
@@ -193,8 +249,7 @@ TEST_F(NetClientTest, ARefusingNetworkingProgramIsRestartedOnceTheLinkIsStale)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !gNetReactor->IsConnected(); }, 5000));
     runner.commands.clear();
     const QStringList restart = {"killall -9 pynet_monitor", "killall -9 hls_avmn",
-                                 "./cnt_net/pynet_monitor " + QCoreApplication::applicationDirPath()
-                                     + "/cnt_net/config.json &"};
+                                 "./cnt_net/pynet_monitor " + QDir::currentPath() + "/cnt_net/config.json &"};
 
     Tick();  // still fresh: only a reconnection is tried
     EXPECT_TRUE(runner.commands.isEmpty());
@@ -215,7 +270,8 @@ TEST_F(NetClientTest, ARefusingNetworkingProgramIsRestartedOnceTheLinkIsStale)
 }
 
 // A monitoring server's clock service: answers each request with the
-// chosen status and body, or not at all.
+// chosen status and body (or with `raw` as it is), not at all, or by
+// closing the connection.
 class FakeTimeServer {
 public:
     FakeTimeServer()
@@ -225,25 +281,34 @@ public:
             while (QTcpSocket* connection = server.nextPendingConnection())
                 QObject::connect(connection, &QTcpSocket::readyRead, connection, [this, connection] {
                     received += connection->readAll();
-                    if (!received.contains("\r\n\r\n") || silent)
+                    if (!received.endsWith("\r\n\r\n") || silent)
                         return;
-                    connection->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: "
-                                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    if (!hangUp)
+                        connection->write(!raw.isEmpty() ? raw
+                                                         : "HTTP/1.1 " + status
+                                                               + "\r\nContent-Type: application/json\r\nContent-Length: "
+                                                               + QByteArray::number(body.size())
+                                                               + "\r\nConnection: close\r\n\r\n" + body);
                     connection->disconnectFromHost();
                 });
         });
     }
+    int Requests() const { return received.count("GET /qeltrov38/api/time HTTP/1.1\r\n"); }
+
     QTcpServer server;
     QByteArray status = "200 OK";
     QByteArray body;
+    QByteArray raw;
     bool silent = false;
+    bool hangUp = false;
     QByteArray received;
 };
 
-TEST_F(NetClientTest, TheClockIsSetOnlyFromAPlausibleTimeAnswer)
+TEST_F(NetClientTest, TheClockIsSetOnlyFromAPlausibleTimeAnswerAskedForOnce)
 {
     const qint64 ms = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 123)).toMSecsSinceEpoch();
     const QByteArray time = QByteArray::number(ms) + ".7";
+    const QByteArray answer = R"({"result": {"time": )" + time + "}}";
     const QStringList set = {"date -s 20240506 07:08:09", "hwclock --systohc"};
     const struct {
         const char* what;
@@ -251,28 +316,43 @@ TEST_F(NetClientTest, TheClockIsSetOnlyFromAPlausibleTimeAnswer)
         QByteArray body;
         bool silent;
         QStringList commands;
+        QByteArray raw = QByteArray();
+        bool hangUp = false;
     } cases[] = {
-        {"a number", "200 OK", R"({"result": {"time": )" + time + "}}", false, set},
+        {"a number", "200 OK", answer, false, set},
         {"a text of digits", "200 OK", R"({"result": {"time": ")" + QByteArray::number(ms) + "\"}}", false, {}},
         {"no result", "200 OK", R"({"time": )" + time + "}", false, {}},
         {"no time", "200 OK", R"({"result": {}})", false, {}},
         {"an empty answer", "200 OK", "", false, {}},
-        {"too late", "200 OK", R"({"result": {"time": )" + time + "}}", true, {}},
-        {"an error", "500 Internal Server Error", R"({"result": {"time": )" + time + "}}", false, {}},
+        {"too late", "200 OK", answer, true, {}},
+        {"an error", "500 Internal Server Error", answer, false, {}},
         {"the epoch", "200 OK", R"({"result": {"time": 0}})", false, {}},
         {"before 2020", "200 OK", R"({"result": {"time": 1500000000000}})", false, {}},
         {"far future", "200 OK", R"({"result": {"time": 1e17}})", false, {}},
         {"negative", "200 OK", R"({"result": {"time": -5}})", false, {}},
+        {"closed without an answer", "", "", false, {}, {}, true},
+        {"no length: the body ends with the connection", "", "", false, set,
+         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n" + answer},
+        {"in chunks", "", "", false, set,
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n" + answer.left(5) + "\r\n"
+             + QByteArray::number(answer.size() - 5, 16) + "\r\n" + answer.mid(5) + "\r\n0\r\n\r\n"},
+        {"a body shorter than its length", "", "", false, {},
+         "HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n" + answer},
     };
     for (const auto& c : cases) {
         FakeTimeServer timeServer;
         timeServer.status = c.status;
         timeServer.body = c.body;
         timeServer.silent = c.silent;
+        timeServer.raw = c.raw;
+        timeServer.hangUp = c.hangUp;
         runner.commands.clear();
         MakeClient(R"({"device_worknetfunc": true, "serveraddr": "127.0.0.1", "serverport": ")"
                    + QByteArray::number(timeServer.server.serverPort()) + "\"}");
         EXPECT_TRUE(timeServer.received.startsWith("GET /qeltrov38/api/time HTTP/1.1\r\n")) << c.what;
+        // "There is no retry": a server that hangs up is not asked again.
+        QTest::qWait(20);
+        EXPECT_EQ(timeServer.Requests(), 1) << c.what;
         EXPECT_EQ(runner.commands, c.commands) << c.what;
     }
 }

@@ -367,27 +367,53 @@ TEST_F(NetworkPollTest, RatesOverTheTwoAndAHalfSecondWindow)
     EXPECT_EQ(manager->pollCount, 25);
 }
 
-TEST_F(NetworkPollTest, OnlyUpBroadcastCardsAreTrackedAndAStoppedCardIsClearedOnEveryPoll)
+// The same cards as kIfconfig, as the panel's older "ifconfig" prints them.
+const char kOlderIfconfig[] =
+    "eth0      Link encap:Ethernet  HWaddr 00:11:22:33:44:55  \n"
+    "          inet addr:192.168.1.20  Bcast:192.168.1.255  Mask:255.255.255.0\n"
+    "          UP BROADCAST RUNNING MULTICAST  MTU:1500  Metric:1\n"
+    "          RX packets:120 errors:0 dropped:0 overruns:0 frame:0\n"
+    "\n"
+    "eth1      Link encap:Ethernet  HWaddr 00:11:22:33:44:66  \n"
+    "          UP BROADCAST MULTICAST  MTU:1500  Metric:1\n"
+    "          RX packets:0 errors:0 dropped:0 overruns:0 frame:0\n"
+    "\n"
+    "eth2      Link encap:Ethernet  HWaddr 00:11:22:33:44:77  \n"
+    "          BROADCAST MULTICAST  MTU:1500  Metric:1\n"
+    "\n"
+    "lo        Link encap:Local Loopback  \n"
+    "          inet addr:127.0.0.1  Mask:255.0.0.0\n"
+    "          UP LOOPBACK RUNNING  MTU:65536  Metric:1\n"
+    "\n";
+
+TEST_F(NetworkPollTest, OnlyUpBroadcastCardsAreTrackedAndAStoppedCardIsClearedOnEveryPollInEitherForm)
 {
-    Window(1000, 1000);
-    // eth1 receives although it is not running: the traffic poll marks it,
-    // the next poll clears it.
-    WriteCounters({{"eth0", 2280}, {"eth1", 2280}});
-    manager->PollState();
-    EXPECT_TRUE(manager->cardStates["eth1"].active);
-    EXPECT_TRUE(manager->cardStates["eth0"].active);
-    manager->PollState();
-    EXPECT_FALSE(manager->cardStates["eth1"].active);
-    EXPECT_TRUE(manager->cardStates["eth0"].active);
+    for (const char* ifconfig : {kIfconfig, kOlderIfconfig}) {
+        SCOPED_TRACE(ifconfig == kIfconfig ? "net-tools 2.10" : "older net-tools");
+        NetworkManager::DestroyForTest();
+        runner.SetOutput("ifconfig", ifconfig);
+        manager = NetworkManager::Instance();
+        manager->StartMonitor(true, 3600000);
+        Window(1000, 1000);
+        // eth1 receives although it is not running: the traffic poll marks
+        // it, the next poll clears it.
+        WriteCounters({{"eth0", 2280}, {"eth1", 2280}});
+        manager->PollState();
+        EXPECT_TRUE(manager->cardStates["eth1"].active);
+        EXPECT_TRUE(manager->cardStates["eth0"].active);
+        manager->PollState();
+        EXPECT_FALSE(manager->cardStates["eth1"].active);
+        EXPECT_TRUE(manager->cardStates["eth0"].active);
 
-    // A card that is down, and the loopback, get no entry at all.
-    EXPECT_EQ(manager->cardStates.keys(), QStringList({"eth0", "eth1"}));
+        // A card that is down, and the loopback, get no entry at all.
+        EXPECT_EQ(manager->cardStates.keys(), QStringList({"eth0", "eth1"}));
 
-    // A card that "ifconfig" stops listing keeps its last state and rate.
-    runner.SetOutput("ifconfig", "");
-    manager->PollState();
-    EXPECT_TRUE(manager->cardStates["eth0"].active);
-    EXPECT_EQ(manager->cardStates["eth0"].rateText, "512.00b/s");
+        // A card that "ifconfig" stops listing keeps its last state and rate.
+        runner.SetOutput("ifconfig", "");
+        manager->PollState();
+        EXPECT_TRUE(manager->cardStates["eth0"].active);
+        EXPECT_EQ(manager->cardStates["eth0"].rateText, "512.00b/s");
+    }
 }
 
 TEST_F(NetworkPollTest, TheFirstReadingOfAnOpeningIsABaselineNotARate)

@@ -160,13 +160,39 @@ TEST_F(NetworkDialogTest, EverySecondTheRowsShowTheirCardsLinkColourAndRate)
     EXPECT_TRUE(dialog->cardStateTimer->isActive());
 }
 
-TEST_F(NetworkDialogTest, TheLinkStateIsShownInWords)
+// The client's link to the fake networking program, through each of its
+// states: each shows in its own words.
+TEST_F(NetworkDialogTest, EveryLinkStateIsShownInItsWords)
 {
+    FakeNetworkingProgram fake;
+    gNetReactor->SetPortForTest(fake.port());
     Open();
-    dialog->slotTimeout_NetState();
-    EXPECT_EQ(dialog->linkStateLabel->text(), "Networking program not started");
     EXPECT_EQ(dialog->linkStateLabel->objectName(), "lab_showstate");
     EXPECT_TRUE(dialog->linkStateTimer->isActive());
+    const auto shown = [this] {
+        dialog->slotTimeout_NetState();
+        return dialog->linkStateLabel->text();
+    };
+    const auto answered = [&](const QByteArray& answer, int state) {
+        fake.heartbeatAnswer = answer;
+        gNetClient->SendHeartbeat();
+        return QTest::qWaitFor([&] { return gNetClient->LinkState() == state; }, 5000);
+    };
+
+    EXPECT_EQ(shown(), "Networking program not started");  // row 605
+    gNetClient->SetWorkFlags(true, false);
+    gNetClient->RestartService();
+    gNetClient->supervisionTimer->stop();
+    ASSERT_TRUE(gNetReactor->IsConnected());
+    EXPECT_EQ(shown(), "Failed to connect to the server");  // row 604
+    ASSERT_TRUE(answered(R"({"result": {"cntserver": true, "register": false}})", -4));
+    EXPECT_EQ(shown(), "This machine is not registered on the server");  // row 606
+    ASSERT_TRUE(answered(FakeNetworkingProgram::kLinkUp, 1));
+    EXPECT_EQ(shown(), "Connection successful");  // row 607
+    fake.StopListening();
+    fake.DropConnections();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !gNetReactor->IsConnected(); }, 5000));
+    EXPECT_EQ(shown(), "Unsuccessful communication with the networking program");  // row 603
 }
 
 TEST_F(NetworkDialogTest, AnAcceptedEditRewritesBothFilesAndRunsTheScriptOnce)

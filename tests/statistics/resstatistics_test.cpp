@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 namespace {
 
@@ -165,6 +167,87 @@ TEST_F(StatisticsTest, NgResultsCountApartFromOkResults)
     EXPECT_EQ(store->ShiftSum(2, true, 8, 8), 1);
     EXPECT_EQ(Row("ResStatistics.db", "C0_D1"), (QStringList{Hours({9}), Hours({9})}));
     EXPECT_EQ(Row("ResStatistics.db", "C8_D0"), (QStringList{Hours({}), Hours({3})}));
+}
+
+// The morning shift is hours 8 to 19, the night 20 to 23 and 0 to 7: the
+// hours on either side of both changes.
+TEST_F(StatisticsTest, TheShiftsChangeAtEightAndAtTwenty)
+{
+    const struct {
+        int hour;
+        bool morning;
+    } cases[] = {{7, false}, {8, true}, {19, true}, {20, false}};
+    now = At(2026, 12, 17, 9);
+    Open();
+    for (const auto& c : cases) {
+        store->AddResult(c.hour, true, 0, 0);
+        store->AddResult(c.hour, false, 1, 1);
+    }
+    store->ShowCurrentDay();
+    for (const auto& [camera, step] : {std::pair{0, 0}, {8, 8}}) {
+        SCOPED_TRACE(QString("C%1_D%2").arg(camera).arg(step).toStdString());
+        EXPECT_EQ(store->ShiftSum(0, true, camera, step), 2);
+        EXPECT_EQ(store->ShiftSum(1, true, camera, step), 2);
+        EXPECT_EQ(store->ShiftSum(2, true, camera, step), 4);
+    }
+    EXPECT_EQ(store->ShiftSum(0, false, 1, 1), 2);
+    EXPECT_EQ(store->ShiftSum(1, false, 8, 8), 2);
+    // Each hour in its own shift's chart: morning 8, 9, ..., 19; night 20,
+    // ..., 23, 0, ..., 7.
+    EXPECT_EQ(store->ShiftHours(0, true, 0, 0), CountList(12, {{0, 1}, {11, 1}}));
+    EXPECT_EQ(store->ShiftHours(1, false, 1, 1), CountList(12, {{0, 1}, {11, 1}}));
+}
+
+// A save whose commit fails (a reader of the file holds it) is rolled back:
+// the file keeps what it had, the counts stay in memory, the day is not
+// rolled over, and everything goes out once the file can be written again.
+TEST_F(StatisticsTest, ASaveWhoseCommitFailsRollsBackKeepsTheCountsAndRefusesTheRollOver)
+{
+    OpenDay(At(2026, 12, 15, 8), At(2026, 12, 15, 15));
+    store->AddResult(15, true, 0, 0);
+    // Reopened by the next save without waiting for the reader.
+    store->query = QSqlQuery();
+    store->database.close();
+    store->database.setConnectOptions("QSQLITE_BUSY_TIMEOUT=0");
+    {
+        QSqlDatabase reader = QSqlDatabase::addDatabase("QSQLITE", "reader");
+        reader.setDatabaseName("ResStatistics.db");
+        ASSERT_TRUE(reader.open());
+        ASSERT_TRUE(reader.transaction());
+        QSqlQuery hold(reader);
+        ASSERT_TRUE(hold.exec("SELECT name FROM resstatistics") && hold.next());
+
+        EXPECT_FALSE(store->SaveAll());
+        store->AddResult(16, false, 0, 0);
+        now = At(2026, 12, 16, 8, 30);
+        store->AddResult(8, true, 0, 0);
+        EXPECT_EQ(store->dayName, "2026-12-15");
+        EXPECT_EQ(FileBytes("restime.txt"), QByteArray::number(Seconds(At(2026, 12, 15, 8))));
+        EXPECT_TRUE(QDir("ResStatistics").entryList(QDir::Files).isEmpty());
+        store->ShowCurrentDay();
+        EXPECT_EQ(store->ShiftSum(2, true, 0, 0), 2);
+        EXPECT_EQ(store->ShiftSum(2, false, 0, 0), 1);
+        // Rolled back: the file holds the first count only, and no write
+        // lock is left behind (the reader reads, as others may).
+        QSqlQuery row(reader);
+        ASSERT_TRUE(row.exec("SELECT value1, value2 FROM resstatistics WHERE name = 'C0_D0'") && row.next());
+        EXPECT_EQ(row.value(0).toString(), Hours({15}));
+        EXPECT_EQ(row.value(1).toString(), Hours({}));
+        hold.finish();
+        row.finish();
+        reader.rollback();
+        reader.close();
+    }
+    QSqlDatabase::removeDatabase("reader");
+    EXPECT_TRUE(ExecOnFile("ResStatistics.db", "UPDATE resstatistics SET value2 = value2 WHERE name = 'C8_D8'"))
+        << "a failed save left the file locked";
+
+    now = At(2026, 12, 16, 8, 40);
+    store->AddResult(8, false, 1, 0);
+    EXPECT_EQ(store->dayName, "2026-12-16");
+    EXPECT_EQ(Row("ResStatistics/2026-12-15.db", "C0_D0"), (QStringList{Hours({8, 15}), Hours({16})}));
+    EXPECT_EQ(Row("ResStatistics.db", "C1_D0"), (QStringList{Hours({}), Hours({8})}));
+    EXPECT_EQ(Row("ResStatistics.db", "C0_D0"), (QStringList{Hours({}), Hours({})}));
 }
 
 TEST_F(StatisticsTest, ValueTextsReadAtMostTwentyFourNumbersAndMissingHoursAsZero)

@@ -9,7 +9,10 @@
 #include "uilayout.h"
 #include "usbdisk.h"
 
+#include <QGridLayout>
 #include <QLabel>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -207,7 +210,95 @@ TEST_F(StatisticsScreenTest, AnArchivedDayThatDoesNotOpenLeavesThePageAsItWas)
     TapDay(1);
     EXPECT_EQ(screen->dayList->currentRow(), 1);
     EXPECT_EQ(page->morningNg->text(), "1");
-    EXPECT_FALSE(QFileInfo("ResStatistics/2026-12-16.db").isFile());
+    // The list marks that day: a count of the running day does not show
+    // until the running day is chosen again.
+    store->AddResult(10, false, 0, 0);
+    EXPECT_EQ(page->morningNg->text(), "1");
+    TapDay(0);
+    EXPECT_EQ(page->morningNg->text(), "2");
+}
+
+// The day rolls over while an archived day is on display: the list gains
+// the day that ended and the screen shows the new running day.
+TEST_F(StatisticsScreenTest, ARollOverWhileAnArchivedDayIsShownShowsTheNewRunningDay)
+{
+    QFile::copy("ResStatisticsNULL.db", "ResStatistics/2026-12-16.db");
+    SetRow("ResStatistics/2026-12-16.db", "C0_D0", Hours({10}, 4), Hours({}));
+    OpenDay(At(2026, 12, 17, 8), At(2026, 12, 17, 9));
+    store->AddResult(9, false, 0, 0);
+    MakeScreen();
+    screen->show();
+    const CameraStatisticsWidget* page = ShowPage(0, 0);
+    TapDay(1);
+    ASSERT_EQ(page->morningOk->text(), "4");
+
+    now = At(2026, 12, 18, 8, 30);
+    store->AddResult(8, true, 0, 0);
+    QStringList days;
+    for (int i = 0; i < screen->dayList->count(); ++i)
+        days << screen->dayList->item(i)->text();
+    EXPECT_EQ(days, (QStringList{"2026-12-18", "2026-12-17", "2026-12-16"}));
+    EXPECT_EQ(screen->dayList->currentRow(), 0);
+    EXPECT_EQ(Figures(page), (QStringList{"1", "0", "0", "0", "1", "0", "0%"}));
+    // The day that ended is there to be chosen, with its NG result.
+    TapDay(1);
+    EXPECT_EQ(page->morningNg->text(), "1");
+}
+
+TEST_F(StatisticsScreenTest, OpeningTheScreenAgainReturnsToTheRunningDay)
+{
+    QFile::copy("ResStatisticsNULL.db", "ResStatistics/2026-12-16.db");
+    SetRow("ResStatistics/2026-12-16.db", "C0_D0", Hours({10}, 4), Hours({}));
+    OpenDay(At(2026, 12, 17, 8), At(2026, 12, 17, 9));
+    store->AddResult(9, true, 0, 0);
+    MakeScreen();
+    screen->show();
+    const CameraStatisticsWidget* page = ShowPage(0, 0);
+    TapDay(1);
+    ASSERT_EQ(page->morningOk->text(), "4");
+    QTest::mouseClick(screen->returnButton, Qt::LeftButton);
+    ASSERT_FALSE(screen->isVisible());
+
+    screen->show();
+    EXPECT_EQ(screen->dayList->currentRow(), 0);
+    EXPECT_EQ(page->morningOk->text(), "1");
+    store->AddResult(9, true, 0, 0);
+    EXPECT_EQ(page->morningOk->text(), "2");
+}
+
+// The OK and NG captions of every section tell qualified from anomaly, as
+// the chart's legend does, in every language.
+TEST_F(StatisticsScreenTest, TheOkAndNgCaptionsTellQualifiedFromAnomalyInEveryLanguage)
+{
+    Open();
+    for (int language = 0; language < kLanguages; ++language) {
+        SCOPED_TRACE(language);
+        gLanguage = language;
+        CameraStatisticsWidget page(8, 8, nullptr);
+        const auto caption = [&page](const QLabel* value) {
+            for (QGridLayout* grid : page.findChildren<QGridLayout*>()) {
+                const int index = grid->indexOf(const_cast<QLabel*>(value));
+                if (index < 0)
+                    continue;
+                int row, column, rows, columns;
+                grid->getItemPosition(index, &row, &column, &rows, &columns);
+                const auto* label = qobject_cast<QLabel*>(grid->itemAtPosition(row, column - 1)->widget());
+                return label ? label->text() : QString();
+            }
+            return QString();
+        };
+        const QString qualified = caption(page.morningOk);
+        const QString anomaly = caption(page.morningNg);
+        ASSERT_FALSE(qualified.isEmpty());
+        ASSERT_FALSE(anomaly.isEmpty());
+        EXPECT_NE(qualified, anomaly);
+        // In the legend's words ("Number of qualified", "Number of anomaly").
+        EXPECT_TRUE(gLangText[589][language].contains(qualified, Qt::CaseInsensitive)) << qualified.toStdString();
+        EXPECT_TRUE(gLangText[590][language].contains(anomaly, Qt::CaseInsensitive)) << anomaly.toStdString();
+        EXPECT_EQ(caption(page.nightOk), qualified);
+        EXPECT_EQ(caption(page.nightNg), anomaly);
+        EXPECT_EQ(caption(page.totalNg), anomaly);
+    }
 }
 
 TEST_F(StatisticsScreenTest, TheScreenCoversTheWindowItIsPutInAndReturnLeavesIt)
@@ -375,10 +466,83 @@ TEST_F(StatisticsScreenTest, BarsAreScaledToTheLargestCountOfTheChart)
     EXPECT_NE(image.pixelColor(okColumn, 400).green(), 255);
 }
 
-TEST_F(StatisticsScreenTest, AChartOfZerosDrawsNoBarsButItsLegend)
+// Records the texts a widget paints, each with the point its line starts
+// at, in the widget's coordinates.
+class TextRecorder : public QPaintEngine {
+public:
+    struct Text {
+        QString text;
+        QPointF at;
+    };
+    TextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawRects(const QRect*, int) override {}
+    void drawLines(const QLineF*, int) override {}
+    void drawLines(const QLine*, int) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF& origin, const QTextItem& item) override
+    {
+        texts.push_back({item.text(), painter()->combinedTransform().map(origin)});
+    }
+    Type type() const override { return QPaintEngine::User; }
+    std::vector<Text> texts;
+};
+
+class RecordingDevice : public QPaintDevice {
+public:
+    explicit RecordingDevice(const QWidget* widget) : widget_(widget) {}
+    QPaintEngine* paintEngine() const override { return &recorder; }
+    mutable TextRecorder recorder;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return widget_->width();
+        case PdmHeight:
+            return widget_->height();
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        case PdmDpiX:
+        case PdmPhysicalDpiX:
+            return widget_->logicalDpiX();
+        case PdmDpiY:
+        case PdmPhysicalDpiY:
+            return widget_->logicalDpiY();
+        case PdmWidthMM:
+            return widget_->widthMM();
+        case PdmHeightMM:
+            return widget_->heightMM();
+        case PdmNumColors:
+            return widget_->colorCount();
+        case PdmDepth:
+            return widget_->depth();
+        }
+        return 0;
+    }
+
+private:
+    const QWidget* widget_;
+};
+
+// A chart whose values are all zero draws no bars, writes 0 above the x
+// axis in both halves of every hour, and draws the hour labels below the
+// axis and the legend.
+TEST_F(StatisticsScreenTest, AChartOfZerosDrawsNoBarsButItsZerosHourLabelsAndLegend)
 {
     const QList<int> zeros = QVector<int>(12, 0).toList();
-    Histogram chart(nullptr, {20, 21, 22, 23, 0, 1, 2, 3, 4, 5, 6, 7}, zeros, zeros);
+    const QList<int> hours{20, 21, 22, 23, 0, 1, 2, 3, 4, 5, 6, 7};
+    Histogram chart(nullptr, hours, zeros, zeros);
     chart.resize(600, 420);
     const QImage image = chart.grab().toImage();
     int barColumns = 0;
@@ -397,6 +561,28 @@ TEST_F(StatisticsScreenTest, AChartOfZerosDrawsNoBarsButItsLegend)
     }
     EXPECT_GT(legendGreen, 0);
     EXPECT_GT(legendRed, 0);
+
+    RecordingDevice device(&chart);
+    chart.render(&device);
+    const std::vector<TextRecorder::Text>& texts = device.recorder.texts;
+    // Texts whose line starts inside the box (left, top, width, height).
+    const auto drawnIn = [&texts](const QString& text, double left, double top, double width, double height = 20) {
+        return std::count_if(texts.begin(), texts.end(), [&](const TextRecorder::Text& t) {
+            return t.text == text && t.at.x() >= left && t.at.x() < left + width && t.at.y() > top
+                   && t.at.y() <= top + height;
+        });
+    };
+    const double slot = (600 - 40) / 13;  // 43
+    const double half = slot / 2;
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(hours[i]);
+        const double x = (i + 1) * slot + 20;
+        EXPECT_EQ(drawnIn("0", x - half, 380, half), 1) << "the OK zero above the axis";
+        EXPECT_EQ(drawnIn("0", x, 380, half), 1) << "the NG zero above the axis";
+        EXPECT_EQ(drawnIn(QString::number(hours[i]), x - half, 400, slot), 1) << "the hour below the axis";
+    }
+    EXPECT_EQ(drawnIn(English(589), 0, 5, 600, 30), 1);
+    EXPECT_EQ(drawnIn(English(590), 0, 5, 600, 30), 1);
 }
 
 }  // namespace

@@ -220,27 +220,32 @@ TEST_F(TemperatureChartDataTest, AFileThatCannotMoveKeepsItsRowsAndTakesNoTempla
 
 // ---- the running day --------------------------------------------------------
 
-TEST_F(TemperatureChartDataTest, TheDayChangeStartsFreshRunningDayCurvesUnderTheNewDate)
+TEST_F(TemperatureChartDataTest, TheDayChangeKeepsTheRunningDayCurvesUnderTheNewDate)
 {
     Start();
     data->InsertRow(0, 0, {0}, {kT}, {20.0});
     Restart();  // yesterday's rows are the running day's at a start
     data->AddPoint(0, "D0_T0", double(kT + 1), 21.0);
+    // A ROI without a column: its samples live in memory only.
+    data->AddPoint(0, "D0_T12", double(kT + 2), 30.0);
+    data->InsertRow(0, 0, {12}, {kT + 2}, {30.0});
     ASSERT_EQ(data->today, "2026-12-18");
-    ASSERT_EQ(data->livePoints.at(0).value("D0_T0").size(), 2);
     QSignalSpy started(data.get(), &TemperatureChartData::LiveDayStarted);
 
     now = kAfterMidnight;
     data->ArchiveDay("2026-12-18");
     EXPECT_EQ(data->today, "2026-12-19");
     EXPECT_EQ(started.count(), 1);
-    EXPECT_TRUE(data->livePoints.at(0).isEmpty());
     data->AddPoint(0, "D0_T0", double(kT + 86400000), 22.0);
+    // The running day's curves reach back past midnight, every point kept.
     Choose("2026-12-19");
-    EXPECT_EQ(data->GetPoints(0, "D0_T0"), (QList<QPointF>{{double(kT + 86400000), 22.0}}));
+    EXPECT_EQ(data->GetPoints(0, "D0_T0"),
+              (QList<QPointF>{{double(kT), 20.0}, {double(kT + 1), 21.0}, {double(kT + 86400000), 22.0}}));
+    EXPECT_EQ(data->GetPoints(0, "D0_T12"), (QList<QPointF>{{double(kT + 2), 30.0}}));
     // The ended day is an archived day now, with the row it stored.
     Choose("2026-12-18");
-    EXPECT_EQ(data->GetPoints(0, "D0_T0").size(), 1);
+    EXPECT_EQ(data->GetPoints(0, "D0_T0"), (QList<QPointF>{{double(kT), 20.0}}));
+    EXPECT_TRUE(data->GetPoints(0, "D0_T12").isEmpty());
 }
 
 TEST_F(TemperatureChartDataTest, ChoosingADayWithoutFileOpensNothingAndMakesNoFile)

@@ -251,7 +251,7 @@ TEST_F(TemperatureChartScreenTest, AnArchivedDayUsesItsOwnSpanUntilTheScreenOpen
     EXPECT_EQ(ShownPoints(chart), 1);
 }
 
-TEST_F(TemperatureChartScreenTest, ADayChangeWhileOpenStartsAFreshCurveAndListsTheEndedDay)
+TEST_F(TemperatureChartScreenTest, ADayChangeWhileOpenKeepsTheCurveAndListsTheEndedDay)
 {
     now = QDateTime(QDate(2026, 12, 18), QTime(23, 50));
     Sample("D0_T0", 5, 60.0);
@@ -262,7 +262,7 @@ TEST_F(TemperatureChartScreenTest, ADayChangeWhileOpenStartsAFreshCurveAndListsT
 
     now = QDateTime(QDate(2026, 12, 19), QTime(0, 0, 30));
     ChartData()->ArchiveDay("2026-12-18");
-    EXPECT_EQ(ShownPoints(chart), 0);
+    EXPECT_EQ(ShownPoints(chart), 1);
     EXPECT_TRUE(chart->scrollTimer.isActive());
     ASSERT_EQ(screen->dayList->count(), 2);
     EXPECT_EQ(screen->dayList->item(0)->text(), "2026-12-19");
@@ -271,7 +271,14 @@ TEST_F(TemperatureChartScreenTest, ADayChangeWhileOpenStartsAFreshCurveAndListsT
 
     ChartData()->AddPoint(0, "D0_T0", double(Ms(now)), 62.0);
     chart->AddPoint("D0_T0", double(Ms(now)), 62.0);
-    EXPECT_EQ(ShownPoints(chart), 1);
+    EXPECT_EQ(ShownPoints(chart), 2);
+    // Shown again after midnight, the 8-hour span reaches back into the
+    // day that ended.
+    screen->hide();
+    Open();
+    screen->spanCombo->setCurrentIndex(4);
+    EXPECT_EQ(ShownPoints(chart), 2);
+    EXPECT_EQ(AxisMin(chart), Ms(now.addSecs(-28800)));
 }
 
 TEST_F(TemperatureChartScreenTest, ADayChangeKeepsAnArchivedDayOnDisplay)

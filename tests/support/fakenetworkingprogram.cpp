@@ -43,9 +43,10 @@ void FakeNetworkingProgram::DropConnections()
     buffers_.clear();
 }
 
-QByteArray FakeNetworkingProgram::Answer(const QString& id, const QByteArray& body)
+QByteArray FakeNetworkingProgram::Answer(const QString& id, const QByteArray& body, int lengthError)
 {
-    return "HTTP/1.1 200 OK\r\nUser-Agent: " + id.toUtf8() + "\r\nContent-Length: " + QByteArray::number(body.size())
+    return "HTTP/1.1 200 OK\r\nUser-Agent: " + id.toUtf8() + "\r\nContent-Length: "
+           + QByteArray::number(body.size() + lengthError)
            + "\r\n\r\n" + body;
 }
 
@@ -113,7 +114,7 @@ void FakeNetworkingProgram::Read(QTcpSocket* connection)
         buffer.remove(0, total);
         requests << request;
         if (request.path == QLatin1String("/inline/bymain/heartbeat") && answerHeartbeats) {
-            connection->write(Answer(request.id, heartbeatAnswer));
+            connection->write(Answer(request.id, heartbeatAnswer, heartbeatLengthError));
             connection->flush();
         }
     }

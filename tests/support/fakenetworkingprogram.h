@@ -42,10 +42,13 @@ public:
     // Heartbeats are answered with this body while answerHeartbeats is set.
     bool answerHeartbeats = true;
     QByteArray heartbeatAnswer = kLinkUp;
+    // Added to the "Content-Length" heartbeat answers announce: a peer that
+    // counts its bodies wrong.
+    int heartbeatLengthError = 0;
 
     // An answer as the networking program gives it: status line, the
     // identifier as "User-Agent", "Content-Length" and the body.
-    static QByteArray Answer(const QString& id, const QByteArray& body);
+    static QByteArray Answer(const QString& id, const QByteArray& body, int lengthError = 0);
     // Writes bytes as they are to the newest connection.
     void SendRaw(const QByteArray& bytes);
 

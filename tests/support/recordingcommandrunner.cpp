@@ -28,6 +28,8 @@ bool RecordingCommandRunner::StartDetached(const QString& program, const QString
 {
     commands << (QStringList{program} + arguments).join(QLatin1Char(' ')) + QStringLiteral(" &");
     detachedDirectories << workingDirectory;
+    if (startForReal.contains(program))
+        return CommandRunner::StartDetached(program, arguments, workingDirectory);
     return ExitCodeOf(program) != kNotStarted;
 }
 

@@ -18,7 +18,8 @@ public:
     // comes here too.
     int Execute(const QString& program, const QStringList& arguments) override;
     // Records the command with " &" appended, and its working directory in
-    // detachedDirectories. False for a program that does not start.
+    // detachedDirectories. False for a program that does not start. A
+    // program named in startForReal (a test's stand-in) is also started.
     bool StartDetached(const QString& program, const QStringList& arguments,
                        const QString& workingDirectory = QString()) override;
     // Records the command and hands back outputs[program] (empty when unset).
@@ -37,6 +38,7 @@ public:
     // Each command as one text: program and arguments joined by blanks.
     QStringList commands;
     QStringList detachedDirectories;
+    QStringList startForReal;
     int exitCode = 0;
     QMap<QString, int> exitCodes;
     // What Capture prints, by program name.
