@@ -14,6 +14,7 @@
 #include "checkbox.h"
 #include "combobox.h"
 #include "detectalgorithm.h"
+#include "drawroiwidget.h"
 #include "editbox.h"
 #include "hcnetsdk.h"
 #include "indexbutton.h"
@@ -494,9 +495,23 @@ TEST_F(MultiDetectionConfirmTest, FurtherDelaysAndOutputsAreSavedWithoutAFragmen
     for (int i = 0; i < 8; ++i)
         gSystemParamEdit->stepIoRow[i] = i < 3 ? i : -1;
     gSystemParamEdit->inputFunc[0] = 2;
+    // What the cycle kept of the old plan's steps.
+    for (int c = 0; c < 8; ++c)
+        for (int step = 0; step < 8; ++step)
+            window->resultCode[c][step] = 5;
+    window->pendingCameras[2] = 3;
     Confirm({QDialog::Accepted});
 
     EXPECT_EQ(Records().last(), "Modify the system parameters");
+    // The ROI editor offers the three steps, and nothing of the old count is
+    // pending in them.
+    ASSERT_NE(window->drawRoiWidget, nullptr);
+    EXPECT_EQ(window->drawRoiWidget->stepCombo->count(), 3);
+    EXPECT_EQ(window->drawRoiWidget->stepCombo->itemText(2), LangText(479));
+    for (int c = 0; c < 8; ++c)
+        for (int step = 0; step < 3; ++step)
+            EXPECT_EQ(window->resultCode[c][step], 0) << "camera " << c << ", step " << step;
+    EXPECT_EQ(window->pendingCameras[2], 0);
     EXPECT_EQ(gSystemParam->outputInitState[8], output9);
     EXPECT_EQ(gDetectStepCount, 3);
     EXPECT_EQ(gSystemParam->outputNum, 3);
@@ -534,6 +549,46 @@ TEST_F(ConfirmTest, TriggerModeFrameRateAndRestartNotesFollowASavedChange)
     EXPECT_EQ(Calls("CameraSetTriggerMode"), (std::vector<std::string>{external, external}));
     const std::string speed = std::to_string(gSystemParam->grabSpeed);
     EXPECT_EQ(Calls("CameraSetFrameSpeed"), (std::vector<std::string>{speed, speed}));
+}
+
+// The side menu shows the snapshot buttons, the temperature chart and the
+// product snapshot as the saved record has them, at once.
+TEST_F(ConfirmTest, TheSideMenuFollowsTheSavedSnapshotTemperatureAndProductSwitches)
+{
+    Start(0);
+    gSystemParam->showSnapshot = 0;
+    gSystemParam->showTemperatureChart = 0;
+    gSystemParam->prodDetectEnabled = 1;
+    IndexButton* menu = window->indexButton;
+    menu->UpdateButtons(0);
+    ASSERT_TRUE(menu->moldSnapshotButton->isHidden());
+    ASSERT_TRUE(menu->temperatureButton->isHidden());
+    const struct {
+        const char* name;
+        std::function<void(WizardParaWidget&)> edit;
+        bool moldSnapshot, productSnapshot, temperature;
+    } cases[] = {
+        {"snapshots on", [](WizardParaWidget& s) { s.snapshotCheck->SetChecked(true); }, true, true, false},
+        {"temperature chart on", [](WizardParaWidget& s) { s.temperatureChartCheck->SetChecked(true); }, true, true,
+         true},
+        {"product step off", [](WizardParaWidget& s) { s.prodDetectCheck->SetChecked(false); }, true, false, true},
+        {"snapshots and chart off",
+         [](WizardParaWidget& s) {
+             s.snapshotCheck->SetChecked(false);
+             s.temperatureChartCheck->SetChecked(false);
+         },
+         false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        c.edit(*settings);
+        Confirm({QDialog::Accepted});
+        ASSERT_FALSE(settings->isVisible());
+        EXPECT_EQ(!menu->moldSnapshotButton->isHidden(), c.moldSnapshot);
+        EXPECT_EQ(!menu->productSnapshotButton->isHidden(), c.productSnapshot);
+        EXPECT_EQ(!menu->temperatureButton->isHidden(), c.temperature);
+    }
 }
 
 TEST_F(ConfirmTest, TwoSameParametersCopiesTheProductRoisToTheMouldStepAndStoresThem)
