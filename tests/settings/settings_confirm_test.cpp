@@ -166,18 +166,46 @@ TEST_F(ConfirmTest, OneRecordNamesEveryChangeInTheOrderOfTheFields)
     EXPECT_EQ(answerer.texts, QStringList({LangText(234), LangText(276)})) << "the template number needs a restart";
 }
 
-TEST_F(ConfirmTest, SpotDetectionTurnsDisplayAllParametersOnAndLogsIt)
+// The algorithms with parameters of their own per ROI force "Display all
+// the parameters" on when it was off (and the change is logged); defect and
+// similarity detection leave it as it was.
+TEST_F(ConfirmTest, EachAlgorithmWithItsOwnParametersTurnsDisplayAllParametersOnAndLogsIt)
 {
     Start(0);
-    gSystemParam->spotEnabled = 1;
-    gSystemParam->showAllParams = 0;
-    Open();
-    ASSERT_TRUE(settings->spotCheck->IsChecked());
-    ASSERT_FALSE(settings->showAllParamsCheck->IsChecked());
-    Confirm({QDialog::Accepted});
-    EXPECT_TRUE(settings->showAllParamsCheck->IsChecked());
-    EXPECT_EQ(gSystemParam->showAllParams, 1);
-    EXPECT_EQ(Records().last(), "Modify the system parameters, Display all the parameters is changed to active");
+    const struct {
+        const char* name;
+        CheckBox* WizardParaWidget::*box;
+        int captionRow;
+        bool forces;
+        bool shownFirst;  // the record's fragments go by the order of the fields
+    } cases[] = {
+        {"spot", &WizardParaWidget::spotCheck, 197, true, false},
+        {"white area", &WizardParaWidget::whiteAreaCheck, 391, true, true},
+        {"black area", &WizardParaWidget::blackAreaCheck, 390, true, true},
+        {"white number", &WizardParaWidget::whiteNumberCheck, 520, true, true},
+        {"temperature alarm", &WizardParaWidget::temperatureAlarmCheck, 570, true, true},
+        {"defect", &WizardParaWidget::defectCheck, 196, false, false},
+        {"similarity", &WizardParaWidget::similarityCheck, 397, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Defect detection alone on, the box off.
+        SystemParam& p = *gSystemParam;
+        p.spotEnabled = p.whiteAreaEnabled = p.blackAreaEnabled = p.whiteNumberEnabled = p.temperatureAlarm = 0;
+        p.similarityEnabled = 0;
+        p.defectEnabled = c.box == &WizardParaWidget::defectCheck ? 0 : 1;
+        p.showAllParams = 0;
+        Open();
+        ASSERT_FALSE(settings->showAllParamsCheck->IsChecked());
+        (settings->*c.box)->SetChecked(true);
+        Confirm({QDialog::Accepted});
+        ASSERT_FALSE(settings->isVisible());
+        EXPECT_EQ(settings->showAllParamsCheck->IsChecked(), c.forces);
+        EXPECT_EQ(gSystemParam->showAllParams, c.forces ? 1 : 0);
+        const QString switched = LangText(240).arg(LangText(c.captionRow)) + LangText(250);
+        const QString shown = c.forces ? LangText(240).arg(LangText(200)) + LangText(250) : QString();
+        EXPECT_EQ(Records().last(), LangText(235) + (c.shownFirst ? shown + switched : switched + shown));
+    }
 }
 
 TEST_F(ConfirmTest, WithoutEditsNothingIsAskedOrRecordedAndTheServiceLevelEnds)
