@@ -166,6 +166,155 @@ TEST_F(ConfirmTest, OneRecordNamesEveryChangeInTheOrderOfTheFields)
     EXPECT_EQ(answerer.texts, QStringList({LangText(234), LangText(276)})) << "the template number needs a restart";
 }
 
+// Every fragment of the change record, one field at a time: the live record
+// is changed behind the open screen, so that Confirm finds that field (and
+// only it) differing from what the controls read back, whether the screen
+// has a control for it or not.
+enum class Form { Value, Switch, Motion, Clamp, Row };
+
+struct FragmentCase {
+    const char* name;
+    std::function<int&(SystemParam&)> field;
+    Form form;
+    int row;        // the caption's row; Form::Row: the fragment's own row
+    QString first;  // Form::Row: its first argument
+};
+
+QString Fragment(const FragmentCase& c, int oldValue, int newValue)
+{
+    const QString from = QString::number(oldValue), to = QString::number(newValue);
+    switch (c.form) {
+    case Form::Value:
+        return LangText(245).arg(LangText(c.row), from, to);
+    case Form::Switch:
+        return LangText(240).arg(LangText(c.row)) + LangText(newValue != 0 ? 250 : 251);
+    case Form::Motion:
+        return LangText(240).arg(LangText(c.row)) + LangText(newValue == 0 ? 250 : 251);
+    case Form::Clamp:
+        return LangText(240).arg(LangText(c.row)) + LangText(newValue != 0 ? 252 : 253);
+    case Form::Row:
+        return LangText(c.row).arg(c.first, from, to);
+    }
+    return QString();
+}
+
+TEST_F(ConfirmTest, EveryFieldOfTheChangeRecordHasItsOwnFragment)
+{
+    Start(0);
+    using P = SystemParam;
+    auto scalar = [](int P::*f) { return [f](P& p) -> int& { return p.*f; }; };
+    auto entry = [](auto f, int i) { return [f, i](P& p) -> int& { return (p.*f)[i]; }; };
+    std::vector<FragmentCase> cases = {
+        {"product delay", entry(&P::trigInDelay, 0), Form::Row, 236, LangText(263)},
+        {"mould delay", entry(&P::trigInDelay, 1), Form::Row, 236, LangText(264)},
+        {"re-check", scalar(&P::reCheckCount), Form::Row, 239, LangText(264)},
+        {"filter size", scalar(&P::filterSize), Form::Value, 22},
+        {"alarm area", scalar(&P::alarmArea), Form::Value, 24},
+        {"semi-automatic", scalar(&P::semiAuto), Form::Switch, 174},
+        {"product step", scalar(&P::prodDetectEnabled), Form::Switch, 175},
+        {"motion correction", scalar(&P::motionCorrect), Form::Motion, 176},
+        {"two same", scalar(&P::syncMoldParams), Form::Switch, 177},
+        {"template update", scalar(&P::templateAutoUpdate), Form::Switch, 400},
+    };
+    for (int camera : {0, 7}) {
+        const QString number = QString::number(camera + 1);
+        const std::pair<int (P::*)[8], int> rows[] = {
+            {&P::exposeTime, 237}, {&P::adjustPlus, 238}, {&P::sharp, 246},
+            {&P::contrast, 247},   {&P::gamma, 365},      {&P::distance, 576},
+            {&P::temperatureRange, 577},
+        };
+        for (const auto& [field, row] : rows)
+            cases.push_back({"camera setting", entry(field, camera), Form::Row, row, number});
+    }
+    const std::vector<FragmentCase> rest = {
+        {"speed", scalar(&P::grabSpeed), Form::Value, 244},
+        {"colour camera", scalar(&P::colorCamera), Form::Switch, 270},
+        {"gray channel", scalar(&P::grayChannel), Form::Switch, 271},
+        {"match brightness", scalar(&P::matchBrightness), Form::Switch, 582},
+        {"automatic shading", scalar(&P::autoWdr), Form::Switch, 388},
+        {"no lens optimization", scalar(&P::noLensOptimize), Form::Switch, 337},
+        {"external trigger", scalar(&P::externalTrigger), Form::Switch, 519},
+        {"defect", scalar(&P::defectEnabled), Form::Switch, 196},
+        {"spot", scalar(&P::spotEnabled), Form::Switch, 197},
+        {"ignore area", scalar(&P::ignoreAreaEnabled), Form::Switch, 198},
+        {"manual locate", scalar(&P::manualLocateEnabled), Form::Switch, 199},
+        {"angle correction", scalar(&P::angleCorrection), Form::Switch, 583},
+        {"all parameters", scalar(&P::showAllParams), Form::Switch, 200},
+        {"black area", scalar(&P::blackAreaEnabled), Form::Switch, 390},
+        {"white area", scalar(&P::whiteAreaEnabled), Form::Switch, 391},
+        {"white number", scalar(&P::whiteNumberEnabled), Form::Switch, 520},
+        {"similarity", scalar(&P::similarityEnabled), Form::Switch, 397},
+        {"temperature alarm", scalar(&P::temperatureAlarm), Form::Switch, 570},
+        {"IO port", scalar(&P::serialPort), Form::Value, 269},
+        {"input time-out", scalar(&P::inputTimeout), Form::Value, 336},
+        {"pre-cut", scalar(&P::preCut), Form::Value, 166},
+        {"ejector pulse", scalar(&P::ejectorPulse), Form::Value, 168},
+        {"clamp pulse", scalar(&P::clampPulse), Form::Value, 169},
+        {"input 4", scalar(&P::input4Use), Form::Value, 203},
+        {"output 4", scalar(&P::output4Use), Form::Value, 334},
+        {"output 1 state", entry(&P::outputInitState, 0), Form::Value, 273},
+        {"output 2 state", entry(&P::outputInitState, 1), Form::Value, 274},
+        {"alarm state", entry(&P::outputInitState, 2), Form::Value, 275},
+        {"output 4 state", entry(&P::outputInitState, 3), Form::Value, 281},
+        {"cut ejector when clamping", scalar(&P::cutEjectorOnClamp), Form::Switch, 178},
+        {"no clamp when stopped", scalar(&P::noClampWhenStopped), Form::Clamp, 179},
+        {"no ejector control", scalar(&P::noEjectorCtrlInProd), Form::Switch, 192},
+        {"ejector pulse on NG", scalar(&P::ejectorPulseOnNg), Form::Switch, 190},
+        {"cut clamp after mould OK", scalar(&P::cutClampAfterMoldOk), Form::Switch, 193},
+        {"door clears alarm", scalar(&P::openDoorClearsAlarm), Form::Switch, 195},
+        {"door triggers", scalar(&P::doorTriggersDetect), Form::Switch, 265},
+        {"OK and NG pulses", scalar(&P::okNgPulse), Form::Switch, 202},
+        {"template number", scalar(&P::templateNum), Form::Value, 185},
+        {"NG pictures", scalar(&P::ngImageCount), Form::Value, 186},
+        {"OK pictures", scalar(&P::okImageCount), Form::Value, 187},
+        {"amplify", scalar(&P::diffAmplify), Form::Value, 188},
+        {"logout", scalar(&P::autoLogoutTime), Form::Value, 189},
+        {"offset", scalar(&P::maxOffset), Form::Value, 213},
+        {"screen off", scalar(&P::screenOffTime), Form::Value, 243},
+        {"least spot", scalar(&P::minSpot), Form::Value, 181},
+        {"angle", scalar(&P::rotateAngle), Form::Value, 403},
+        {"password: no check", scalar(&P::pswNoCheck), Form::Switch, 194},
+        {"password: add template", scalar(&P::pswAddTemplate), Form::Switch, 341},
+        {"password: ignore alarm", scalar(&P::pswIgnoreAlarm), Form::Switch, 342},
+        {"automatic area", scalar(&P::autoArea), Form::Switch, 191},
+        {"save OK record", scalar(&P::saveProdOkRecord), Form::Switch, 389},
+        {"passwords", scalar(&P::isPswUsed), Form::Switch, 170},
+    };
+    cases.insert(cases.end(), rest.begin(), rest.end());
+    for (const FragmentCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.first.toStdString());
+        Open();
+        int& live = c.field(*gSystemParam);
+        const int value = live;
+        switch (c.form) {
+        case Form::Switch:
+        case Form::Clamp:
+            live = value ? 0 : 1;
+            break;
+        case Form::Motion:
+            live = value == 0 ? -1 : 0;
+            break;
+        default:
+            live = value + 1;
+        }
+        const int old = live;
+        Confirm({QDialog::Accepted});
+        ASSERT_FALSE(settings->isVisible());
+        EXPECT_EQ(c.field(*gSystemParam), value);
+        EXPECT_EQ(Records().last(), LangText(235) + Fragment(c, old, value));
+    }
+
+    // The mould side and the password have no field caption.
+    Open();
+    gSystemParam->moldSide = 2;
+    Confirm({QDialog::Accepted});
+    EXPECT_EQ(Records().last(), LangText(235) + LangText(245).arg(LangText(264), LangText(383), LangText(376)));
+    Open();
+    std::strcpy(gSystemParam->password, "another");
+    Confirm({QDialog::Accepted});
+    EXPECT_EQ(Records().last(), LangText(235) + LangText(249));
+}
+
 // The algorithms with parameters of their own per ROI force "Display all
 // the parameters" on when it was off (and the change is logged); defect and
 // similarity detection leave it as it was.
