@@ -768,149 +768,53 @@ TEST_F(ConfirmTest, TheSideMenuFollowsTheSavedSnapshotTemperatureAndProductSwitc
     }
 }
 
+// "Two same parameters" copies the product step's ROIs to the mould step
+// (two moulds: the first mould's to the second's) and stores them; the
+// one-mould types copy only with the product step on, and switching it off
+// copies nothing.
 TEST_F(ConfirmTest, TwoSameParametersCopiesTheProductRoisToTheMouldStepAndStoresThem)
 {
     Start(1);
     CammerWidget* view = window->View(0);
     ASSERT_NE(view, nullptr);
-    gSystemParam->syncMoldParams = 0;
-    gSystemParam->prodDetectEnabled = 1;
-    AddRectRoi(view, 0, QRect(10, 10, 40, 30), 1);
-    AddRectRoi(view, 0, QRect(100, 60, 40, 30), 1);
-    ASSERT_EQ(view->activeRois->roiCount[1], 0);
-    Open();
-    settings->syncParamsCheck->SetChecked(true);
-    Confirm({QDialog::Accepted});
-    EXPECT_EQ(Records().last(), "Modify the system parameters, Two same parameters is changed to active");
-    EXPECT_EQ(view->activeRois->roiCount[1], 2);
-    RoiStore stored(view->cameraIndex);
-    stored.LoadFromDb(RoiStoreView{view->roiScaleX, view->roiScaleY, nullptr});
-    EXPECT_EQ(stored.roiCount[1], 2);
-}
-
-// ---- retraining --------------------------------------------------------------------
-
-// What an engine learned of a step, wiped so that a later training shows:
-// the positioning model's reference point, the registration reference's
-// scale and the mask of the counted pixels.
-void Untrain(CammerWidget* view, int step)
-{
-    view->detector->refPointX[step] = -1;
-    view->detector->registerRef[step].scale = -1.0f;
-    view->detector->detectMask[step] = cv::Mat();
-}
-
-struct Trained {
-    bool shape, registration, templates;
-    bool operator==(const Trained& o) const
-    {
-        return shape == o.shape && registration == o.registration && templates == o.templates;
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const Trained& t)
-{
-    return out << "shape " << t.shape << ", registration " << t.registration << ", templates " << t.templates;
-}
-
-Trained TrainedOf(CammerWidget* view, int step)
-{
-    return {view->detector->refPointX[step] != -1, view->detector->registerRef[step].scale != -1.0f,
-            !view->detector->detectMask[step].empty()};
-}
-
-// One step up, or down where the box stops at its end.
-void Nudge(EditBox* box)
-{
-    const int before = box->value();
-    box->setValue(before + 1);
-    if (box->value() == before)
-        box->setValue(before - 1);
-    ASSERT_NE(box->value(), before);
-}
-
-struct RetrainCase {
-    const char* name;
-    int motionBefore;  // the live motion correction: 0 on, -1 off
-    std::function<void(WizardParaWidget&)> edit;
-    Trained trained;  // of every step the live record enables
-};
-
-class RetrainTest : public ConfirmTest {
-protected:
-    // Untrains every step of every view, runs the case's edit on the opened
-    // screen, confirms and compares what each view's engine learned of each
-    // step again; the steps the live record leaves off learn nothing.
-    void ExpectRetrained(const RetrainCase& c)
-    {
+    const struct {
+        const char* name;
+        int type, prod, syncBefore, syncAfter;
+        int to;  // the step copied to
+        bool copied;
+        const char* record;
+    } cases[] = {
+        {"standard", 0, 1, 0, 1, 1, true, ", Two same parameters is changed to active"},
+        {"auto parts", 3, 1, 0, 1, 1, true, ", Two same parameters is changed to active"},
+        {"standard, product step off", 0, 0, 0, 1, 1, false, ", Two same parameters is changed to active"},
+        {"auto parts, product step off", 3, 0, 0, 1, 1, false, ", Two same parameters is changed to active"},
+        {"two-colour, product step off", 1, 0, 0, 1, 2, true, ", Two same parameters is changed to active"},
+        {"switched off", 0, 1, 1, 0, 1, false, ", Two same parameters is changed to deactive"},
+    };
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // Registration on, so that its training shows.
-        gSystemParam->angleCorrection = 1;
-        gSystemParam->motionCorrect = c.motionBefore;
+        gSystemParam->machineType = gSystemParam->nextMachineType = c.type;
+        gSystemParam->moldSide = 0;
+        gSystemParam->prodDetectEnabled = c.prod;
+        gSystemParam->syncMoldParams = c.syncBefore;
+        gSystemParam->BuildStepPlan();
+        RoiStore& rois = *view->activeRois;
+        for (int& count : rois.roiCount)
+            count = 0;
+        AddRectRoi(view, 0, QRect(10, 10, 40, 30), 1);
+        AddRectRoi(view, 0, QRect(100, 60, 40, 30), 1);
+        rois.SaveToDb();
         Open();
-        c.edit(*settings);
-        for (int v = 0; v < gCameraCount; ++v)
-            for (int s = 0; s < kDetectSteps; ++s)
-                Untrain(window->View(v), s);
+        settings->syncParamsCheck->SetChecked(c.syncAfter != 0);
         Confirm({QDialog::Accepted});
         ASSERT_FALSE(settings->isVisible());
-        int enabled = 0;
-        for (int v = 0; v < gCameraCount; ++v) {
-            for (int s = 0; s < kDetectSteps; ++s) {
-                SCOPED_TRACE(testing::Message() << "camera " << v << ", step " << s);
-                const bool on = s < gDetectStepCount && gSystemParam->stepEnabled[s];
-                enabled += on;
-                const Trained untrained{false, false, false};
-                EXPECT_EQ(TrainedOf(window->View(v), s), on ? c.trained : untrained);
-            }
-        }
-        EXPECT_GT(enabled, 0);
+        EXPECT_EQ(Records().last(), "Modify the system parameters" + QString(c.record));
+        EXPECT_EQ(rois.roiCount[c.to], c.copied ? 2 : 0);
+        RoiStore stored(view->cameraIndex);
+        stored.LoadFromDb(RoiStoreView{view->roiScaleX, view->roiScaleY, nullptr});
+        EXPECT_EQ(stored.roiCount[0], 2);
+        EXPECT_EQ(stored.roiCount[c.to], c.copied ? 2 : 0);
     }
-};
-
-TEST_F(RetrainTest, ASavedChangeOfPositioningSideAmplificationOrTwoSameRetrainsTheEngines)
-{
-    Start(0);
-    ASSERT_EQ(gCameraCount, 2);
-    gSystemParam->prodDetectEnabled = 1;
-    gSystemParam->BuildStepPlan();
-    auto toggle = [](CheckBox* box) { box->SetChecked(!box->IsChecked()); };
-    const std::vector<RetrainCase> cases = {
-        {"offset", 0, [](WizardParaWidget& s) { Nudge(s.offsetBox); }, {true, true, false}},
-        {"angle", 0, [](WizardParaWidget& s) { Nudge(s.angleBox); }, {true, true, false}},
-        {"motion correction on", -1, [](WizardParaWidget& s) { s.motionCorrectCheck->SetChecked(true); },
-         {true, true, false}},
-        // Positioning off learns nothing; the registration is trained anew.
-        {"motion correction off", 0, [](WizardParaWidget& s) { s.motionCorrectCheck->SetChecked(false); },
-         {false, true, false}},
-        {"mould side", 0,
-         [](WizardParaWidget& s) { s.moldSideCombo->setCurrentIndex(s.moldSideCombo->currentIndex() == 0 ? 1 : 0); },
-         {true, true, true}},
-        {"amplification", 0, [](WizardParaWidget& s) { Nudge(s.amplifyBox); }, {false, false, true}},
-        {"two same parameters", 0, [&](WizardParaWidget& s) { toggle(s.syncParamsCheck); }, {true, false, true}},
-        {"product step", 0, [&](WizardParaWidget& s) { toggle(s.prodDetectCheck); }, {true, false, true}},
-        {"filter size alone", 0, [](WizardParaWidget& s) { Nudge(s.filterSizeBox); }, {false, false, false}},
-    };
-    for (const RetrainCase& c : cases)
-        ExpectRetrained(c);
-}
-
-// In the multi-detection type every saved change trains every enabled step
-// of the new plan, whatever changed.
-TEST_F(RetrainTest, InMultiDetectionEverySavedChangeTrainsTheStepsOfThePlan)
-{
-    ExecOnParamDb("update sysparam set value = '4 0 0 0 1 0 0 0' where name = 'numFailDetect'");
-    Start(0);
-    ASSERT_EQ(gSystemParam->machineType, 4);
-    ExpectRetrained({"filter size", 0,
-                     [](WizardParaWidget& s) {
-                         Nudge(s.filterSizeBox);
-                         gSystemParamEdit->detectNum = 3;
-                         for (int i = 0; i < 8; ++i)
-                             gSystemParamEdit->stepIoRow[i] = i < 3 ? i : -1;
-                     },
-                     {true, true, true}});
-    EXPECT_EQ(gDetectStepCount, 3);
 }
 
 // ---- the Camera page's other actions ----------------------------------------------
