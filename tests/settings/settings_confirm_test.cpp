@@ -817,6 +817,164 @@ TEST_F(ConfirmTest, TwoSameParametersCopiesTheProductRoisToTheMouldStepAndStores
     }
 }
 
+// ---- retraining --------------------------------------------------------------------
+
+// What an engine learned of a step, wiped so that a later training shows:
+// the positioning model's reference point, the registration reference's
+// scale and the mask of the counted pixels.
+void Untrain(CammerWidget* view, int step)
+{
+    view->detector->refPointX[step] = -1;
+    view->detector->registerRef[step].scale = -1.0f;
+    view->detector->detectMask[step] = cv::Mat();
+}
+
+struct Trained {
+    bool shape, registration, templates;
+    bool operator==(const Trained& o) const
+    {
+        return shape == o.shape && registration == o.registration && templates == o.templates;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Trained& t)
+{
+    return out << "shape " << t.shape << ", registration " << t.registration << ", templates " << t.templates;
+}
+
+Trained TrainedOf(CammerWidget* view, int step)
+{
+    return {view->detector->refPointX[step] != -1, view->detector->registerRef[step].scale != -1.0f,
+            !view->detector->detectMask[step].empty()};
+}
+
+// One step up, or down where the box stops at its end.
+void Nudge(EditBox* box)
+{
+    const int before = box->value();
+    box->setValue(before + 1);
+    if (box->value() == before)
+        box->setValue(before - 1);
+    ASSERT_NE(box->value(), before);
+}
+
+struct RetrainCase {
+    const char* name;
+    int motionBefore;  // the live motion correction: 0 on, -1 off
+    std::function<void(WizardParaWidget&)> edit;
+    Trained trained;  // of every step the live record enables
+};
+
+class RetrainTest : public ConfirmTest {
+protected:
+    // Untrains every step of every view, runs the case's edit on the opened
+    // screen, confirms and compares what each view's engine learned of each
+    // step again; the steps the live record leaves off learn nothing.
+    void ExpectRetrained(const RetrainCase& c)
+    {
+        SCOPED_TRACE(c.name);
+        // Registration on, so that its training shows.
+        gSystemParam->angleCorrection = 1;
+        gSystemParam->motionCorrect = c.motionBefore;
+        Open();
+        c.edit(*settings);
+        for (int v = 0; v < gCameraCount; ++v)
+            for (int s = 0; s < kDetectSteps; ++s)
+                Untrain(window->View(v), s);
+        Confirm({QDialog::Accepted});
+        ASSERT_FALSE(settings->isVisible());
+        int enabled = 0;
+        for (int v = 0; v < gCameraCount; ++v) {
+            for (int s = 0; s < kDetectSteps; ++s) {
+                SCOPED_TRACE(testing::Message() << "camera " << v << ", step " << s);
+                const bool on = s < gDetectStepCount && gSystemParam->stepEnabled[s];
+                enabled += on;
+                const Trained untrained{false, false, false};
+                EXPECT_EQ(TrainedOf(window->View(v), s), on ? c.trained : untrained);
+            }
+        }
+        EXPECT_GT(enabled, 0);
+    }
+};
+
+TEST_F(RetrainTest, ASavedChangeOfPositioningSideAmplificationOrTwoSameRetrainsTheEngines)
+{
+    Start(0);
+    ASSERT_EQ(gCameraCount, 2);
+    gSystemParam->prodDetectEnabled = 1;
+    gSystemParam->BuildStepPlan();
+    auto toggle = [](CheckBox* box) { box->SetChecked(!box->IsChecked()); };
+    const std::vector<RetrainCase> cases = {
+        {"offset", 0, [](WizardParaWidget& s) { Nudge(s.offsetBox); }, {true, true, false}},
+        {"angle", 0, [](WizardParaWidget& s) { Nudge(s.angleBox); }, {true, true, false}},
+        {"motion correction on", -1, [](WizardParaWidget& s) { s.motionCorrectCheck->SetChecked(true); },
+         {true, true, false}},
+        // Positioning off learns nothing; the registration is trained anew.
+        {"motion correction off", 0, [](WizardParaWidget& s) { s.motionCorrectCheck->SetChecked(false); },
+         {false, true, false}},
+        {"mould side", 0,
+         [](WizardParaWidget& s) { s.moldSideCombo->setCurrentIndex(s.moldSideCombo->currentIndex() == 0 ? 1 : 0); },
+         {true, true, true}},
+        {"amplification", 0, [](WizardParaWidget& s) { Nudge(s.amplifyBox); }, {false, false, true}},
+        {"two same parameters", 0, [&](WizardParaWidget& s) { toggle(s.syncParamsCheck); }, {true, false, true}},
+        {"product step", 0, [&](WizardParaWidget& s) { toggle(s.prodDetectCheck); }, {true, false, true}},
+        {"filter size alone", 0, [](WizardParaWidget& s) { Nudge(s.filterSizeBox); }, {false, false, false}},
+    };
+    for (const RetrainCase& c : cases)
+        ExpectRetrained(c);
+}
+
+// In the multi-detection type every saved change trains every enabled step
+// of the new plan, whatever changed.
+TEST_F(RetrainTest, InMultiDetectionEverySavedChangeTrainsTheStepsOfThePlan)
+{
+    ExecOnParamDb("update sysparam set value = '4 0 0 0 1 0 0 0' where name = 'numFailDetect'");
+    Start(0);
+    ASSERT_EQ(gSystemParam->machineType, 4);
+    ExpectRetrained({"filter size", 0,
+                     [](WizardParaWidget& s) {
+                         Nudge(s.filterSizeBox);
+                         gSystemParamEdit->detectNum = 3;
+                         for (int i = 0; i < 8; ++i)
+                             gSystemParamEdit->stepIoRow[i] = i < 3 ? i : -1;
+                     },
+                     {true, true, true}});
+    EXPECT_EQ(gDetectStepCount, 3);
+}
+
+// Each setting that waits for the next start brings its own note, alone.
+TEST_F(ConfirmTest, EachSettingForTheNextStartBringsItsRestartNoteAlone)
+{
+    Start(0);
+    auto toggle = [](CheckBox* box) { box->SetChecked(!box->IsChecked()); };
+    const std::vector<std::pair<const char*, std::function<void(WizardParaWidget&)>>> templatesAndPictures = {
+        {"template number", [](WizardParaWidget& s) { Nudge(s.templateNumBox); }},
+        {"NG pictures", [](WizardParaWidget& s) { Nudge(s.ngRecordBox); }},
+        {"OK pictures", [](WizardParaWidget& s) { Nudge(s.okRecordBox); }},
+    };
+    const std::vector<std::pair<const char*, std::function<void(WizardParaWidget&)>>> portAndCamera = {
+        {"IO port",
+         [](WizardParaWidget& s) {
+             ASSERT_GT(s.comPortCombo->count(), 1);
+             s.comPortCombo->setCurrentIndex((s.comPortCombo->currentIndex() + 1) % s.comPortCombo->count());
+         }},
+        {"colour camera", [&](WizardParaWidget& s) { toggle(s.colorCameraCheck); }},
+        {"gray channel", [&](WizardParaWidget& s) { toggle(s.grayChannelCheck); }},
+        {"no lens optimization", [&](WizardParaWidget& s) { toggle(s.noLensOptimizeCheck); }},
+    };
+    for (const auto& [notes, note] : {std::pair{&templatesAndPictures, 276}, std::pair{&portAndCamera, 309}}) {
+        for (const auto& [name, edit] : *notes) {
+            SCOPED_TRACE(name);
+            Open();
+            edit(*settings);
+            answerer.texts.clear();
+            Confirm({QDialog::Accepted});
+            ASSERT_FALSE(settings->isVisible());
+            EXPECT_EQ(answerer.texts, QStringList({LangText(234), LangText(note)}));
+        }
+    }
+}
+
 // ---- the Camera page's other actions ----------------------------------------------
 
 TEST_F(ConfirmTest, ResetCountClearsEveryCounterWithoutAQuestion)
