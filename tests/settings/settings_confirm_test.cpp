@@ -515,13 +515,21 @@ TEST_F(ConfirmTest, NoAfterRestoringTheFactorySettingsGivesTheCameraItsLiveSetti
     EXPECT_EQ(gSystemParamEdit->exposeTime[0], 30);
 }
 
-TEST_F(ConfirmTest, SwitchCameraStepsThroughTheCamerasAndDoesNothingWithOne)
+// Stepping through two cameras: NoPutsBackTheCamerasThatThePreviewChanged
+// and OnePushFocusIsForTheNetworkThermalCameraOnly. With one camera the
+// button does nothing at all: the view keeps its zoom (a camera change
+// resets it) and the camera receives no setting again.
+TEST_F(ConfirmTest, SwitchCameraDoesNothingWithOneCamera)
 {
     Start(1);
     Open();
+    window->zoomScale = 2.0;
+    CameraSimulation::ClearCallLog();
     Tap(settings->switchCameraButton);
     EXPECT_EQ(settings->currentCamera, 0);
-    EXPECT_EQ(window->showCamera, 0);
+    EXPECT_EQ(window->zoomScale, 2.0);
+    EXPECT_TRUE(Calls("CameraSetExposureTime").empty());
+    EXPECT_TRUE(Calls("CameraSetAnalogGain").empty());
 }
 
 // ---- the save --------------------------------------------------------------------
