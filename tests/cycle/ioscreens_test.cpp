@@ -263,7 +263,8 @@ TEST_F(IoScreensTest, ARowsTriggerListRunsFromItsStartToTheLastInputOfThePlan)
         int trigger, chosen;      // chosen: the list's current item
     } cases[] = {
         {"from the start", 4, 0, 2, {0, 1, 2, 3}, 2, 2},
-        {"a trigger past the plan", 4, 0, 6, {0, 1, 2, 3}, 3, 3},
+        {"a trigger just past the plan", 4, 0, 4, {0, 1, 2, 3}, 3, 3},
+        {"a trigger far past the plan", 4, 0, 6, {0, 1, 2, 3}, 3, 3},
         {"a trigger below the list", 4, 2, 1, {2, 3}, 1, -1},
         {"from the last input", 4, 3, 3, {3}, 3, 0},
         {"from the last input, trigger past it", 4, 3, 5, {3}, 3, 0},
