@@ -330,20 +330,24 @@ TEST_F(IoScreensTest, ConfirmIsRefusedWhileTheLastStepHasNoRow)
 
 TEST_F(IoScreensTest, ConfirmWritesThePlanIntoTheEditingRecordOnlyAndTellsTheSettingsScreen)
 {
+    // The editing record is the live one's copy: the settings screen edits
+    // only the type chosen for the next start. The re-check label follows
+    // the type in effect.
     const struct {
         int liveType;
-        int editType;
+        int nextType;
         QStringList told;
     } cases[] = {
         {4, 4, {LangText(511).arg(LangText(480)), "page"}},  // "re-detect 4th"
+        {4, 0, {LangText(511).arg(LangText(480)), "page"}},
         {0, 4, {"page"}},
-        {4, 0, {"page"}},
     };
     for (const auto& c : cases) {
         StorePlan(4, {0, 1, 2});
         live.machineType = c.liveType;
-        edit = SystemParam();
-        edit.machineType = c.editType;
+        live.nextMachineType = 4;
+        edit = live;
+        edit.nextMachineType = c.nextType;
         const SystemParam liveBefore = live;
         IOWidget& screen = OpenPlan();
         QStringList told;
@@ -355,7 +359,7 @@ TEST_F(IoScreensTest, ConfirmWritesThePlanIntoTheEditingRecordOnlyAndTellsTheSet
 
         EXPECT_TRUE(answerer.texts.isEmpty());
         EXPECT_FALSE(screen.isVisible());
-        EXPECT_EQ(told, c.told) << c.liveType << c.editType;
+        EXPECT_EQ(told, c.told) << c.liveType << c.nextType;
         EXPECT_EQ(edit.detectNum, 4);
         EXPECT_EQ(std::vector<int>(edit.stepIoRow, edit.stepIoRow + 8), std::vector<int>({0, 1, 2, 3, -1, -1, -1, -1}));
         EXPECT_EQ(std::vector<int>(edit.rowCutMode, edit.rowCutMode + 4), std::vector<int>({0, 2, 0, 0}));
