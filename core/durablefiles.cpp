@@ -18,6 +18,17 @@ std::function<void(const QString&)>& FileCreatedHook()
     return hook;
 }
 
+std::function<int(int, const QString&)>& SyncHook()
+{
+    static std::function<int(int, const QString&)> hook;
+    return hook;
+}
+
+int SyncToDisk(int fd, const QString& path)
+{
+    return SyncHook() ? SyncHook()(fd, path) : ::fsync(fd);
+}
+
 bool WriteAll(int fd, const QByteArray& data)
 {
     const char* at = data.constData();
@@ -57,7 +68,7 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, bool ownerOnly
         return false;
     if (FileCreatedHook())
         FileCreatedHook()(partial);
-    bool ok = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    bool ok = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && SyncToDisk(fd, partial) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok)
         ok = ::rename(partialName.constData(), QFile::encodeName(path).constData()) == 0;
@@ -69,6 +80,11 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, bool ownerOnly
 void SetWholeFileCreatedHookForTest(std::function<void(const QString& path)> hook)
 {
     FileCreatedHook() = std::move(hook);
+}
+
+void SetWholeFileSyncHookForTest(std::function<int(int fd, const QString& path)> sync)
+{
+    SyncHook() = std::move(sync);
 }
 
 QString FreeArchivePath(const QDir& folder, const QString& stem)

@@ -23,6 +23,10 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, bool ownerOnly
 // Test-only: called with the path of each new file WriteWholeFile creates,
 // just after it was created and before anything is written into it.
 void SetWholeFileCreatedHookForTest(std::function<void(const QString& path)> hook);
+// Test-only: WriteWholeFile flushes each new file to the disk through this
+// in place of fsync (same answer: 0, or -1 for a failed flush); the test's
+// own call sees the new file before it replaces the old one. Empty: fsync.
+void SetWholeFileSyncHookForTest(std::function<int(int fd, const QString& path)> sync);
 
 // "<folder>/<stem>.db", or "<stem>_2.db", "<stem>_3.db" ... when that name
 // is taken (a day archived already after the clock was set back, a damaged

@@ -18,6 +18,7 @@
 namespace {
 
 std::function<bool(const QString&)> gCopyFails;
+std::function<bool(const QString&, const QString&)> gMoveFails;
 std::function<void(int)> gPause;
 std::function<void(int)> gEnd;
 
@@ -75,6 +76,8 @@ struct Move {
 // rename(2) moves folders as well as files, within one file system.
 bool Rename(const QString& from, const QString& to)
 {
+    if (gMoveFails && gMoveFails(from, to))
+        return false;
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
@@ -270,6 +273,11 @@ void EndProcess(int code)
 void SetFileCopyFailureForTest(std::function<bool(const QString& from)> fails)
 {
     gCopyFails = std::move(fails);
+}
+
+void SetMoveFailureForTest(std::function<bool(const QString& from, const QString& to)> fails)
+{
+    gMoveFails = std::move(fails);
 }
 
 void SetPauseForTest(std::function<void(int ms)> pause)

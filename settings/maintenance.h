@@ -76,6 +76,9 @@ void EndProcess(int code);
 // Tests only: makes the copy of every file for which `fails` answers true
 // fail (null: every copy is made).
 void SetFileCopyFailureForTest(std::function<bool(const QString& from)> fails);
+// Tests only: makes each move of the parameter-group swaps for which `fails`
+// answers true fail (null: every move is made).
+void SetMoveFailureForTest(std::function<bool(const QString& from, const QString& to)> fails);
 // Tests only: the pauses are handed to `pause` instead of blocking, and
 // the end of the process to `end`, which returns (null: the real ones).
 void SetPauseForTest(std::function<void(int ms)> pause);

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -82,6 +83,44 @@ TEST(DurableFilesTest, AWholeFileReplacesTheOldOneWithItsModeOrLeavesItAsItWas)
     EXPECT_FALSE(WriteWholeFile("time.txt", "2026-12-18"));
     EXPECT_TRUE(QFileInfo(work.filePath("time.txt")).isDir());
     EXPECT_EQ(QDir(work.path()).entryList(QDir::Files), QStringList({"count.txt", "secret.txt"}));
+}
+
+// The new file must be on the disk before the rename makes it the file: a
+// power cut after the rename otherwise brings back an empty file in place of
+// the old one. The flush is watched through the test seam: what the disk is
+// asked to keep, and what the file's name still shows at that moment.
+TEST(DurableFilesTest, AWholeFileIsFlushedToTheDiskBeforeItReplacesTheOldOne)
+{
+    EnsureCoreApplication();
+    const struct {
+        const char* what;
+        bool syncFails;
+        bool written;
+        QByteArray after;
+    } cases[] = {
+        {"flushed", false, true, "new"},
+        {"the flush fails", true, false, "old"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempWorkDir work;
+        work.write("count.txt", "old");
+        QStringList synced;
+        QByteArray nameShowed, newHeld;
+        SetWholeFileSyncHookForTest([&](int fd, const QString& path) {
+            synced << path;
+            nameShowed = work.read("count.txt");
+            newHeld = work.read(QFileInfo(path).fileName());
+            return c.syncFails ? -1 : ::fsync(fd);
+        });
+        EXPECT_EQ(WriteWholeFile("count.txt", "new"), c.written);
+        SetWholeFileSyncHookForTest({});
+        EXPECT_EQ(synced, QStringList({"count.txt.new"}));
+        EXPECT_EQ(newHeld, "new");
+        EXPECT_EQ(nameShowed, "old");
+        EXPECT_EQ(work.read("count.txt"), c.after);
+        EXPECT_FALSE(QFileInfo::exists(work.filePath("count.txt.new")));
+    }
 }
 
 }  // namespace

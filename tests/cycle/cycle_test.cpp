@@ -668,6 +668,7 @@ TEST_F(CycleTest, TheInputTimeOutHoldsTheClampAndTheNextCycleStartHidesIt)
     Plan();
     Edge(0);
     EXPECT_TRUE(window->inCheckTimer->isActive());
+    EXPECT_EQ(window->inCheckTimer->interval(), 30000);
     window->TimerShow();
     window->TimerShow();
     window->InCheck();
@@ -681,6 +682,49 @@ TEST_F(CycleTest, TheInputTimeOutHoldsTheClampAndTheNextCycleStartHidesIt)
     window->TimerShow();
     Edge(0);
     EXPECT_TRUE(window->inCheckTimer->isActive());
+}
+
+// The time-out is set in seconds: a cycle start waits that long for the
+// next one before the clamp is held; none is waited for with no time-out.
+TEST_F(CycleTest, TheInputTimeOutCountsSecondsFromTheCycleStart)
+{
+    const struct {
+        int seconds;
+        bool started;
+        int intervalMs;
+    } cases[] = {{60, true, 60000}, {1, true, 1000}, {0, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        window->inCheckTimer->stop();
+        p->inputTimeout = c.seconds;
+        Plan();
+        Edge(0);
+        EXPECT_EQ(window->inCheckTimer->isActive(), c.started);
+        if (c.started)
+            EXPECT_EQ(window->inCheckTimer->interval(), c.intervalMs);
+        window->TimerShow();
+        window->TimerShow();
+    }
+    // The default, just started, is far from its end: a long cycle is not
+    // held after a tenth of it.
+    window->inCheckTimer->stop();
+    p->inputTimeout = 60;
+    Edge(0);
+    EXPECT_GT(window->inCheckTimer->remainingTime(), 30000);
+    window->TimerShow();
+    window->TimerShow();
+
+    // One time-out to its end on the event loop: the timer's own firing
+    // holds the clamp and says so.
+    window->inCheckTimer->stop();
+    p->inputTimeout = 1;
+    Edge(0);
+    window->TimerShow();
+    window->TimerShow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->inCheckShown; }, 20000));
+    EXPECT_EQ(Out(0), 1);
+    EXPECT_EQ(Remarks(work.filePath("RECORD.db")).last(), LangText(335));
+    EXPECT_FALSE(window->inCheckTimer->isActive());
 }
 
 TEST_F(CycleTest, TheRunLampBlinksWhileRunningAndIsSteadyWhenStopped)

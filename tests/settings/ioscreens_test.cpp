@@ -247,6 +247,47 @@ TEST_F(IoScreensTest, ATriggerChangeRunsDownTheRows)
     EXPECT_EQ(std::vector<int>(edit.rowTrigIn, edit.rowTrigIn + 4), std::vector<int>(expected, expected + 4));
 }
 
+// A row's trigger list runs from the trigger of the row above to the last
+// input of the plan; from at or past the last input it holds that input
+// alone, chosen. A trigger past the list is pulled back to the last input,
+// one below it (stored so) leaves nothing chosen.
+TEST_F(IoScreensTest, ARowsTriggerListRunsFromItsStartToTheLastInputOfThePlan)
+{
+    StorePlan(4, {0, 1, 2, 3});
+    IOWidget& screen = OpenPlan();
+    IOCheckComBO& row = *screen.rows[1];
+    const struct {
+        const char* name;
+        int steps, start, triggerBefore;
+        std::vector<int> inputs;  // the list
+        int trigger, chosen;      // chosen: the list's current item
+    } cases[] = {
+        {"from the start", 4, 0, 2, {0, 1, 2, 3}, 2, 2},
+        {"a trigger just past the plan", 4, 0, 4, {0, 1, 2, 3}, 3, 3},
+        {"a trigger far past the plan", 4, 0, 6, {0, 1, 2, 3}, 3, 3},
+        {"a trigger below the list", 4, 2, 1, {2, 3}, 1, -1},
+        {"from the last input", 4, 3, 3, {3}, 3, 0},
+        {"from the last input, trigger past it", 4, 3, 5, {3}, 3, 0},
+        {"from just past the last input", 4, 4, 0, {3}, 3, 0},
+        {"from far past the last input", 3, 6, 7, {2}, 2, 0},
+        {"two steps, from past them", 2, 2, 0, {1}, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        row.trigger = c.triggerBefore;
+        QStringList expected;
+        for (int input : c.inputs)
+            expected << InputFunction(input);
+        row.SetupRow(c.steps, c.start);
+        EXPECT_EQ(ComboItemTexts(row.triggerCombo), expected);
+        EXPECT_EQ(row.firstTrigger, c.inputs.front());
+        EXPECT_EQ(row.trigger, c.trigger);
+        EXPECT_EQ(row.triggerCombo->currentIndex(), c.chosen);
+        for (int k = 0; k < 8; ++k)
+            EXPECT_EQ(!row.stepBoxes[k]->isHidden(), k < c.steps) << k;
+    }
+}
+
 TEST_F(IoScreensTest, FewerStepsDropTheRowsAndStepsOutsideThePlan)
 {
     StorePlan(8, {0, 0, 1, 4, 5, 5, 6, 7});
@@ -289,20 +330,24 @@ TEST_F(IoScreensTest, ConfirmIsRefusedWhileTheLastStepHasNoRow)
 
 TEST_F(IoScreensTest, ConfirmWritesThePlanIntoTheEditingRecordOnlyAndTellsTheSettingsScreen)
 {
+    // The editing record is the live one's copy: the settings screen edits
+    // only the type chosen for the next start. The re-check label follows
+    // the type in effect.
     const struct {
         int liveType;
-        int editType;
+        int nextType;
         QStringList told;
     } cases[] = {
         {4, 4, {LangText(511).arg(LangText(480)), "page"}},  // "re-detect 4th"
+        {4, 0, {LangText(511).arg(LangText(480)), "page"}},
         {0, 4, {"page"}},
-        {4, 0, {"page"}},
     };
     for (const auto& c : cases) {
         StorePlan(4, {0, 1, 2});
         live.machineType = c.liveType;
-        edit = SystemParam();
-        edit.machineType = c.editType;
+        live.nextMachineType = 4;
+        edit = live;
+        edit.nextMachineType = c.nextType;
         const SystemParam liveBefore = live;
         IOWidget& screen = OpenPlan();
         QStringList told;
@@ -314,7 +359,7 @@ TEST_F(IoScreensTest, ConfirmWritesThePlanIntoTheEditingRecordOnlyAndTellsTheSet
 
         EXPECT_TRUE(answerer.texts.isEmpty());
         EXPECT_FALSE(screen.isVisible());
-        EXPECT_EQ(told, c.told) << c.liveType << c.editType;
+        EXPECT_EQ(told, c.told) << c.liveType << c.nextType;
         EXPECT_EQ(edit.detectNum, 4);
         EXPECT_EQ(std::vector<int>(edit.stepIoRow, edit.stepIoRow + 8), std::vector<int>({0, 1, 2, 3, -1, -1, -1, -1}));
         EXPECT_EQ(std::vector<int>(edit.rowCutMode, edit.rowCutMode + 4), std::vector<int>({0, 2, 0, 0}));

@@ -13,6 +13,8 @@
 #include "cammerwidget.h"
 #include "checkbox.h"
 #include "combobox.h"
+#include "detectalgorithm.h"
+#include "drawroiwidget.h"
 #include "editbox.h"
 #include "hcnetsdk.h"
 #include "indexbutton.h"
@@ -164,18 +166,195 @@ TEST_F(ConfirmTest, OneRecordNamesEveryChangeInTheOrderOfTheFields)
     EXPECT_EQ(answerer.texts, QStringList({LangText(234), LangText(276)})) << "the template number needs a restart";
 }
 
-TEST_F(ConfirmTest, SpotDetectionTurnsDisplayAllParametersOnAndLogsIt)
+// Every fragment of the change record, one field at a time: the live record
+// is changed behind the open screen, so that Confirm finds that field (and
+// only it) differing from what the controls read back, whether the screen
+// has a control for it or not.
+enum class Form { Value, Switch, Motion, Clamp, Row };
+
+struct FragmentCase {
+    const char* name;
+    std::function<int&(SystemParam&)> field;
+    Form form;
+    int row;        // the caption's row; Form::Row: the fragment's own row
+    QString first;  // Form::Row: its first argument
+};
+
+QString Fragment(const FragmentCase& c, int oldValue, int newValue)
+{
+    const QString from = QString::number(oldValue), to = QString::number(newValue);
+    switch (c.form) {
+    case Form::Value:
+        return LangText(245).arg(LangText(c.row), from, to);
+    case Form::Switch:
+        return LangText(240).arg(LangText(c.row)) + LangText(newValue != 0 ? 250 : 251);
+    case Form::Motion:
+        return LangText(240).arg(LangText(c.row)) + LangText(newValue == 0 ? 250 : 251);
+    case Form::Clamp:
+        return LangText(240).arg(LangText(c.row)) + LangText(newValue != 0 ? 252 : 253);
+    case Form::Row:
+        return LangText(c.row).arg(c.first, from, to);
+    }
+    return QString();
+}
+
+TEST_F(ConfirmTest, EveryFieldOfTheChangeRecordHasItsOwnFragment)
 {
     Start(0);
-    gSystemParam->spotEnabled = 1;
-    gSystemParam->showAllParams = 0;
+    using P = SystemParam;
+    auto scalar = [](int P::*f) { return [f](P& p) -> int& { return p.*f; }; };
+    auto entry = [](auto f, int i) { return [f, i](P& p) -> int& { return (p.*f)[i]; }; };
+    std::vector<FragmentCase> cases = {
+        {"product delay", entry(&P::trigInDelay, 0), Form::Row, 236, LangText(263)},
+        {"mould delay", entry(&P::trigInDelay, 1), Form::Row, 236, LangText(264)},
+        {"re-check", scalar(&P::reCheckCount), Form::Row, 239, LangText(264)},
+        {"filter size", scalar(&P::filterSize), Form::Value, 22},
+        {"alarm area", scalar(&P::alarmArea), Form::Value, 24},
+        {"semi-automatic", scalar(&P::semiAuto), Form::Switch, 174},
+        {"product step", scalar(&P::prodDetectEnabled), Form::Switch, 175},
+        {"motion correction", scalar(&P::motionCorrect), Form::Motion, 176},
+        {"two same", scalar(&P::syncMoldParams), Form::Switch, 177},
+        {"template update", scalar(&P::templateAutoUpdate), Form::Switch, 400},
+    };
+    for (int camera : {0, 7}) {
+        const QString number = QString::number(camera + 1);
+        const std::pair<int (P::*)[8], int> rows[] = {
+            {&P::exposeTime, 237}, {&P::adjustPlus, 238}, {&P::sharp, 246},
+            {&P::contrast, 247},   {&P::gamma, 365},      {&P::distance, 576},
+            {&P::temperatureRange, 577},
+        };
+        for (const auto& [field, row] : rows)
+            cases.push_back({"camera setting", entry(field, camera), Form::Row, row, number});
+    }
+    const std::vector<FragmentCase> rest = {
+        {"speed", scalar(&P::grabSpeed), Form::Value, 244},
+        {"colour camera", scalar(&P::colorCamera), Form::Switch, 270},
+        {"gray channel", scalar(&P::grayChannel), Form::Switch, 271},
+        {"match brightness", scalar(&P::matchBrightness), Form::Switch, 582},
+        {"automatic shading", scalar(&P::autoWdr), Form::Switch, 388},
+        {"no lens optimization", scalar(&P::noLensOptimize), Form::Switch, 337},
+        {"external trigger", scalar(&P::externalTrigger), Form::Switch, 519},
+        {"defect", scalar(&P::defectEnabled), Form::Switch, 196},
+        {"spot", scalar(&P::spotEnabled), Form::Switch, 197},
+        {"ignore area", scalar(&P::ignoreAreaEnabled), Form::Switch, 198},
+        {"manual locate", scalar(&P::manualLocateEnabled), Form::Switch, 199},
+        {"angle correction", scalar(&P::angleCorrection), Form::Switch, 583},
+        {"all parameters", scalar(&P::showAllParams), Form::Switch, 200},
+        {"black area", scalar(&P::blackAreaEnabled), Form::Switch, 390},
+        {"white area", scalar(&P::whiteAreaEnabled), Form::Switch, 391},
+        {"white number", scalar(&P::whiteNumberEnabled), Form::Switch, 520},
+        {"similarity", scalar(&P::similarityEnabled), Form::Switch, 397},
+        {"temperature alarm", scalar(&P::temperatureAlarm), Form::Switch, 570},
+        {"IO port", scalar(&P::serialPort), Form::Value, 269},
+        {"input time-out", scalar(&P::inputTimeout), Form::Value, 336},
+        {"pre-cut", scalar(&P::preCut), Form::Value, 166},
+        {"ejector pulse", scalar(&P::ejectorPulse), Form::Value, 168},
+        {"clamp pulse", scalar(&P::clampPulse), Form::Value, 169},
+        {"input 4", scalar(&P::input4Use), Form::Value, 203},
+        {"output 4", scalar(&P::output4Use), Form::Value, 334},
+        {"output 1 state", entry(&P::outputInitState, 0), Form::Value, 273},
+        {"output 2 state", entry(&P::outputInitState, 1), Form::Value, 274},
+        {"alarm state", entry(&P::outputInitState, 2), Form::Value, 275},
+        {"output 4 state", entry(&P::outputInitState, 3), Form::Value, 281},
+        {"cut ejector when clamping", scalar(&P::cutEjectorOnClamp), Form::Switch, 178},
+        {"no clamp when stopped", scalar(&P::noClampWhenStopped), Form::Clamp, 179},
+        {"no ejector control", scalar(&P::noEjectorCtrlInProd), Form::Switch, 192},
+        {"ejector pulse on NG", scalar(&P::ejectorPulseOnNg), Form::Switch, 190},
+        {"cut clamp after mould OK", scalar(&P::cutClampAfterMoldOk), Form::Switch, 193},
+        {"door clears alarm", scalar(&P::openDoorClearsAlarm), Form::Switch, 195},
+        {"door triggers", scalar(&P::doorTriggersDetect), Form::Switch, 265},
+        {"OK and NG pulses", scalar(&P::okNgPulse), Form::Switch, 202},
+        {"template number", scalar(&P::templateNum), Form::Value, 185},
+        {"NG pictures", scalar(&P::ngImageCount), Form::Value, 186},
+        {"OK pictures", scalar(&P::okImageCount), Form::Value, 187},
+        {"amplify", scalar(&P::diffAmplify), Form::Value, 188},
+        {"logout", scalar(&P::autoLogoutTime), Form::Value, 189},
+        {"offset", scalar(&P::maxOffset), Form::Value, 213},
+        {"screen off", scalar(&P::screenOffTime), Form::Value, 243},
+        {"least spot", scalar(&P::minSpot), Form::Value, 181},
+        {"angle", scalar(&P::rotateAngle), Form::Value, 403},
+        {"password: no check", scalar(&P::pswNoCheck), Form::Switch, 194},
+        {"password: add template", scalar(&P::pswAddTemplate), Form::Switch, 341},
+        {"password: ignore alarm", scalar(&P::pswIgnoreAlarm), Form::Switch, 342},
+        {"automatic area", scalar(&P::autoArea), Form::Switch, 191},
+        {"save OK record", scalar(&P::saveProdOkRecord), Form::Switch, 389},
+        {"passwords", scalar(&P::isPswUsed), Form::Switch, 170},
+    };
+    cases.insert(cases.end(), rest.begin(), rest.end());
+    for (const FragmentCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.first.toStdString());
+        Open();
+        int& live = c.field(*gSystemParam);
+        const int value = live;
+        switch (c.form) {
+        case Form::Switch:
+        case Form::Clamp:
+            live = value ? 0 : 1;
+            break;
+        case Form::Motion:
+            live = value == 0 ? -1 : 0;
+            break;
+        default:
+            live = value + 1;
+        }
+        const int old = live;
+        Confirm({QDialog::Accepted});
+        ASSERT_FALSE(settings->isVisible());
+        EXPECT_EQ(c.field(*gSystemParam), value);
+        EXPECT_EQ(Records().last(), LangText(235) + Fragment(c, old, value));
+    }
+
+    // The mould side and the password have no field caption.
     Open();
-    ASSERT_TRUE(settings->spotCheck->IsChecked());
-    ASSERT_FALSE(settings->showAllParamsCheck->IsChecked());
+    gSystemParam->moldSide = 2;
     Confirm({QDialog::Accepted});
-    EXPECT_TRUE(settings->showAllParamsCheck->IsChecked());
-    EXPECT_EQ(gSystemParam->showAllParams, 1);
-    EXPECT_EQ(Records().last(), "Modify the system parameters, Display all the parameters is changed to active");
+    EXPECT_EQ(Records().last(), LangText(235) + LangText(245).arg(LangText(264), LangText(383), LangText(376)));
+    Open();
+    std::strcpy(gSystemParam->password, "another");
+    Confirm({QDialog::Accepted});
+    EXPECT_EQ(Records().last(), LangText(235) + LangText(249));
+}
+
+// The algorithms with parameters of their own per ROI force "Display all
+// the parameters" on when it was off (and the change is logged); defect and
+// similarity detection leave it as it was.
+TEST_F(ConfirmTest, EachAlgorithmWithItsOwnParametersTurnsDisplayAllParametersOnAndLogsIt)
+{
+    Start(0);
+    const struct {
+        const char* name;
+        CheckBox* WizardParaWidget::*box;
+        int captionRow;
+        bool forces;
+        bool shownFirst;  // the record's fragments go by the order of the fields
+    } cases[] = {
+        {"spot", &WizardParaWidget::spotCheck, 197, true, false},
+        {"white area", &WizardParaWidget::whiteAreaCheck, 391, true, true},
+        {"black area", &WizardParaWidget::blackAreaCheck, 390, true, true},
+        {"white number", &WizardParaWidget::whiteNumberCheck, 520, true, true},
+        {"temperature alarm", &WizardParaWidget::temperatureAlarmCheck, 570, true, true},
+        {"defect", &WizardParaWidget::defectCheck, 196, false, false},
+        {"similarity", &WizardParaWidget::similarityCheck, 397, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Defect detection alone on, the box off.
+        SystemParam& p = *gSystemParam;
+        p.spotEnabled = p.whiteAreaEnabled = p.blackAreaEnabled = p.whiteNumberEnabled = p.temperatureAlarm = 0;
+        p.similarityEnabled = 0;
+        p.defectEnabled = c.box == &WizardParaWidget::defectCheck ? 0 : 1;
+        p.showAllParams = 0;
+        Open();
+        ASSERT_FALSE(settings->showAllParamsCheck->IsChecked());
+        (settings->*c.box)->SetChecked(true);
+        Confirm({QDialog::Accepted});
+        ASSERT_FALSE(settings->isVisible());
+        EXPECT_EQ(settings->showAllParamsCheck->IsChecked(), c.forces);
+        EXPECT_EQ(gSystemParam->showAllParams, c.forces ? 1 : 0);
+        const QString switched = LangText(240).arg(LangText(c.captionRow)) + LangText(250);
+        const QString shown = c.forces ? LangText(240).arg(LangText(200)) + LangText(250) : QString();
+        EXPECT_EQ(Records().last(), LangText(235) + (c.shownFirst ? shown + switched : switched + shown));
+    }
 }
 
 TEST_F(ConfirmTest, WithoutEditsNothingIsAskedOrRecordedAndTheServiceLevelEnds)
@@ -336,13 +515,21 @@ TEST_F(ConfirmTest, NoAfterRestoringTheFactorySettingsGivesTheCameraItsLiveSetti
     EXPECT_EQ(gSystemParamEdit->exposeTime[0], 30);
 }
 
-TEST_F(ConfirmTest, SwitchCameraStepsThroughTheCamerasAndDoesNothingWithOne)
+// Stepping through two cameras: NoPutsBackTheCamerasThatThePreviewChanged
+// and OnePushFocusIsForTheNetworkThermalCameraOnly. With one camera the
+// button does nothing at all: the view keeps its zoom (a camera change
+// resets it) and the camera receives no setting again.
+TEST_F(ConfirmTest, SwitchCameraDoesNothingWithOneCamera)
 {
     Start(1);
     Open();
+    window->zoomScale = 2.0;
+    CameraSimulation::ClearCallLog();
     Tap(settings->switchCameraButton);
     EXPECT_EQ(settings->currentCamera, 0);
-    EXPECT_EQ(window->showCamera, 0);
+    EXPECT_EQ(window->zoomScale, 2.0);
+    EXPECT_TRUE(Calls("CameraSetExposureTime").empty());
+    EXPECT_TRUE(Calls("CameraSetAnalogGain").empty());
 }
 
 // ---- the save --------------------------------------------------------------------
@@ -493,9 +680,23 @@ TEST_F(MultiDetectionConfirmTest, FurtherDelaysAndOutputsAreSavedWithoutAFragmen
     for (int i = 0; i < 8; ++i)
         gSystemParamEdit->stepIoRow[i] = i < 3 ? i : -1;
     gSystemParamEdit->inputFunc[0] = 2;
+    // What the cycle kept of the old plan's steps.
+    for (int c = 0; c < 8; ++c)
+        for (int step = 0; step < 8; ++step)
+            window->resultCode[c][step] = 5;
+    window->pendingCameras[2] = 3;
     Confirm({QDialog::Accepted});
 
     EXPECT_EQ(Records().last(), "Modify the system parameters");
+    // The ROI editor offers the three steps, and nothing of the old count is
+    // pending in them.
+    ASSERT_NE(window->drawRoiWidget, nullptr);
+    EXPECT_EQ(window->drawRoiWidget->stepCombo->count(), 3);
+    EXPECT_EQ(window->drawRoiWidget->stepCombo->itemText(2), LangText(479));
+    for (int c = 0; c < 8; ++c)
+        for (int step = 0; step < 3; ++step)
+            EXPECT_EQ(window->resultCode[c][step], 0) << "camera " << c << ", step " << step;
+    EXPECT_EQ(window->pendingCameras[2], 0);
     EXPECT_EQ(gSystemParam->outputInitState[8], output9);
     EXPECT_EQ(gDetectStepCount, 3);
     EXPECT_EQ(gSystemParam->outputNum, 3);
@@ -535,24 +736,251 @@ TEST_F(ConfirmTest, TriggerModeFrameRateAndRestartNotesFollowASavedChange)
     EXPECT_EQ(Calls("CameraSetFrameSpeed"), (std::vector<std::string>{speed, speed}));
 }
 
+// The side menu shows the snapshot buttons, the temperature chart and the
+// product snapshot as the saved record has them, at once.
+TEST_F(ConfirmTest, TheSideMenuFollowsTheSavedSnapshotTemperatureAndProductSwitches)
+{
+    Start(0);
+    gSystemParam->showSnapshot = 0;
+    gSystemParam->showTemperatureChart = 0;
+    gSystemParam->prodDetectEnabled = 1;
+    IndexButton* menu = window->indexButton;
+    menu->UpdateButtons(0);
+    ASSERT_TRUE(menu->moldSnapshotButton->isHidden());
+    ASSERT_TRUE(menu->temperatureButton->isHidden());
+    const struct {
+        const char* name;
+        std::function<void(WizardParaWidget&)> edit;
+        bool moldSnapshot, productSnapshot, temperature;
+    } cases[] = {
+        {"snapshots on", [](WizardParaWidget& s) { s.snapshotCheck->SetChecked(true); }, true, true, false},
+        {"temperature chart on", [](WizardParaWidget& s) { s.temperatureChartCheck->SetChecked(true); }, true, true,
+         true},
+        {"product step off", [](WizardParaWidget& s) { s.prodDetectCheck->SetChecked(false); }, true, false, true},
+        {"snapshots and chart off",
+         [](WizardParaWidget& s) {
+             s.snapshotCheck->SetChecked(false);
+             s.temperatureChartCheck->SetChecked(false);
+         },
+         false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        c.edit(*settings);
+        Confirm({QDialog::Accepted});
+        ASSERT_FALSE(settings->isVisible());
+        EXPECT_EQ(!menu->moldSnapshotButton->isHidden(), c.moldSnapshot);
+        EXPECT_EQ(!menu->productSnapshotButton->isHidden(), c.productSnapshot);
+        EXPECT_EQ(!menu->temperatureButton->isHidden(), c.temperature);
+    }
+}
+
+// "Two same parameters" copies the product step's ROIs to the mould step
+// (two moulds: the first mould's to the second's) and stores them; the
+// one-mould types copy only with the product step on, and switching it off
+// copies nothing.
 TEST_F(ConfirmTest, TwoSameParametersCopiesTheProductRoisToTheMouldStepAndStoresThem)
 {
     Start(1);
     CammerWidget* view = window->View(0);
     ASSERT_NE(view, nullptr);
-    gSystemParam->syncMoldParams = 0;
+    const struct {
+        const char* name;
+        int type, prod, syncBefore, syncAfter;
+        int to;  // the step copied to
+        bool copied;
+        const char* record;
+    } cases[] = {
+        {"standard", 0, 1, 0, 1, 1, true, ", Two same parameters is changed to active"},
+        {"auto parts", 3, 1, 0, 1, 1, true, ", Two same parameters is changed to active"},
+        {"standard, product step off", 0, 0, 0, 1, 1, false, ", Two same parameters is changed to active"},
+        {"auto parts, product step off", 3, 0, 0, 1, 1, false, ", Two same parameters is changed to active"},
+        {"two-colour, product step off", 1, 0, 0, 1, 2, true, ", Two same parameters is changed to active"},
+        {"switched off", 0, 1, 1, 0, 1, false, ", Two same parameters is changed to deactive"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gSystemParam->machineType = gSystemParam->nextMachineType = c.type;
+        gSystemParam->moldSide = 0;
+        gSystemParam->prodDetectEnabled = c.prod;
+        gSystemParam->syncMoldParams = c.syncBefore;
+        gSystemParam->BuildStepPlan();
+        RoiStore& rois = *view->activeRois;
+        for (int& count : rois.roiCount)
+            count = 0;
+        AddRectRoi(view, 0, QRect(10, 10, 40, 30), 1);
+        AddRectRoi(view, 0, QRect(100, 60, 40, 30), 1);
+        rois.SaveToDb();
+        Open();
+        settings->syncParamsCheck->SetChecked(c.syncAfter != 0);
+        Confirm({QDialog::Accepted});
+        ASSERT_FALSE(settings->isVisible());
+        EXPECT_EQ(Records().last(), "Modify the system parameters" + QString(c.record));
+        EXPECT_EQ(rois.roiCount[c.to], c.copied ? 2 : 0);
+        RoiStore stored(view->cameraIndex);
+        stored.LoadFromDb(RoiStoreView{view->roiScaleX, view->roiScaleY, nullptr});
+        EXPECT_EQ(stored.roiCount[0], 2);
+        EXPECT_EQ(stored.roiCount[c.to], c.copied ? 2 : 0);
+    }
+}
+
+// ---- retraining --------------------------------------------------------------------
+
+// What an engine learned of a step, wiped so that a later training shows:
+// the positioning model's reference point, the registration reference's
+// scale and the mask of the counted pixels.
+void Untrain(CammerWidget* view, int step)
+{
+    view->detector->refPointX[step] = -1;
+    view->detector->registerRef[step].scale = -1.0f;
+    view->detector->detectMask[step] = cv::Mat();
+}
+
+struct Trained {
+    bool shape, registration, templates;
+    bool operator==(const Trained& o) const
+    {
+        return shape == o.shape && registration == o.registration && templates == o.templates;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Trained& t)
+{
+    return out << "shape " << t.shape << ", registration " << t.registration << ", templates " << t.templates;
+}
+
+Trained TrainedOf(CammerWidget* view, int step)
+{
+    return {view->detector->refPointX[step] != -1, view->detector->registerRef[step].scale != -1.0f,
+            !view->detector->detectMask[step].empty()};
+}
+
+// One step up, or down where the box stops at its end.
+void Nudge(EditBox* box)
+{
+    const int before = box->value();
+    box->setValue(before + 1);
+    if (box->value() == before)
+        box->setValue(before - 1);
+    ASSERT_NE(box->value(), before);
+}
+
+struct RetrainCase {
+    const char* name;
+    int motionBefore;  // the live motion correction: 0 on, -1 off
+    std::function<void(WizardParaWidget&)> edit;
+    Trained trained;  // of every step the live record enables
+};
+
+class RetrainTest : public ConfirmTest {
+protected:
+    // Untrains every step of every view, runs the case's edit on the opened
+    // screen, confirms and compares what each view's engine learned of each
+    // step again; the steps the live record leaves off learn nothing.
+    void ExpectRetrained(const RetrainCase& c)
+    {
+        SCOPED_TRACE(c.name);
+        // Registration on, so that its training shows.
+        gSystemParam->angleCorrection = 1;
+        gSystemParam->motionCorrect = c.motionBefore;
+        Open();
+        c.edit(*settings);
+        for (int v = 0; v < gCameraCount; ++v)
+            for (int s = 0; s < kDetectSteps; ++s)
+                Untrain(window->View(v), s);
+        Confirm({QDialog::Accepted});
+        ASSERT_FALSE(settings->isVisible());
+        int enabled = 0;
+        for (int v = 0; v < gCameraCount; ++v) {
+            for (int s = 0; s < kDetectSteps; ++s) {
+                SCOPED_TRACE(testing::Message() << "camera " << v << ", step " << s);
+                const bool on = s < gDetectStepCount && gSystemParam->stepEnabled[s];
+                enabled += on;
+                const Trained untrained{false, false, false};
+                EXPECT_EQ(TrainedOf(window->View(v), s), on ? c.trained : untrained);
+            }
+        }
+        EXPECT_GT(enabled, 0);
+    }
+};
+
+TEST_F(RetrainTest, ASavedChangeOfPositioningSideAmplificationOrTwoSameRetrainsTheEngines)
+{
+    Start(0);
+    ASSERT_EQ(gCameraCount, 2);
     gSystemParam->prodDetectEnabled = 1;
-    AddRectRoi(view, 0, QRect(10, 10, 40, 30), 1);
-    AddRectRoi(view, 0, QRect(100, 60, 40, 30), 1);
-    ASSERT_EQ(view->activeRois->roiCount[1], 0);
-    Open();
-    settings->syncParamsCheck->SetChecked(true);
-    Confirm({QDialog::Accepted});
-    EXPECT_EQ(Records().last(), "Modify the system parameters, Two same parameters is changed to active");
-    EXPECT_EQ(view->activeRois->roiCount[1], 2);
-    RoiStore stored(view->cameraIndex);
-    stored.LoadFromDb(RoiStoreView{view->roiScaleX, view->roiScaleY, nullptr});
-    EXPECT_EQ(stored.roiCount[1], 2);
+    gSystemParam->BuildStepPlan();
+    auto toggle = [](CheckBox* box) { box->SetChecked(!box->IsChecked()); };
+    const std::vector<RetrainCase> cases = {
+        {"offset", 0, [](WizardParaWidget& s) { Nudge(s.offsetBox); }, {true, true, false}},
+        {"angle", 0, [](WizardParaWidget& s) { Nudge(s.angleBox); }, {true, true, false}},
+        {"motion correction on", -1, [](WizardParaWidget& s) { s.motionCorrectCheck->SetChecked(true); },
+         {true, true, false}},
+        // Positioning off learns nothing; the registration is trained anew.
+        {"motion correction off", 0, [](WizardParaWidget& s) { s.motionCorrectCheck->SetChecked(false); },
+         {false, true, false}},
+        {"mould side", 0,
+         [](WizardParaWidget& s) { s.moldSideCombo->setCurrentIndex(s.moldSideCombo->currentIndex() == 0 ? 1 : 0); },
+         {true, true, true}},
+        {"amplification", 0, [](WizardParaWidget& s) { Nudge(s.amplifyBox); }, {false, false, true}},
+        {"two same parameters", 0, [&](WizardParaWidget& s) { toggle(s.syncParamsCheck); }, {true, false, true}},
+        {"product step", 0, [&](WizardParaWidget& s) { toggle(s.prodDetectCheck); }, {true, false, true}},
+        {"filter size alone", 0, [](WizardParaWidget& s) { Nudge(s.filterSizeBox); }, {false, false, false}},
+    };
+    for (const RetrainCase& c : cases)
+        ExpectRetrained(c);
+}
+
+// In the multi-detection type every saved change trains every enabled step
+// of the new plan, whatever changed.
+TEST_F(RetrainTest, InMultiDetectionEverySavedChangeTrainsTheStepsOfThePlan)
+{
+    ExecOnParamDb("update sysparam set value = '4 0 0 0 1 0 0 0' where name = 'numFailDetect'");
+    Start(0);
+    ASSERT_EQ(gSystemParam->machineType, 4);
+    ExpectRetrained({"filter size", 0,
+                     [](WizardParaWidget& s) {
+                         Nudge(s.filterSizeBox);
+                         gSystemParamEdit->detectNum = 3;
+                         for (int i = 0; i < 8; ++i)
+                             gSystemParamEdit->stepIoRow[i] = i < 3 ? i : -1;
+                     },
+                     {true, true, true}});
+    EXPECT_EQ(gDetectStepCount, 3);
+}
+
+// Each setting that waits for the next start brings its own note, alone.
+TEST_F(ConfirmTest, EachSettingForTheNextStartBringsItsRestartNoteAlone)
+{
+    Start(0);
+    auto toggle = [](CheckBox* box) { box->SetChecked(!box->IsChecked()); };
+    const std::vector<std::pair<const char*, std::function<void(WizardParaWidget&)>>> templatesAndPictures = {
+        {"template number", [](WizardParaWidget& s) { Nudge(s.templateNumBox); }},
+        {"NG pictures", [](WizardParaWidget& s) { Nudge(s.ngRecordBox); }},
+        {"OK pictures", [](WizardParaWidget& s) { Nudge(s.okRecordBox); }},
+    };
+    const std::vector<std::pair<const char*, std::function<void(WizardParaWidget&)>>> portAndCamera = {
+        {"IO port",
+         [](WizardParaWidget& s) {
+             ASSERT_GT(s.comPortCombo->count(), 1);
+             s.comPortCombo->setCurrentIndex((s.comPortCombo->currentIndex() + 1) % s.comPortCombo->count());
+         }},
+        {"colour camera", [&](WizardParaWidget& s) { toggle(s.colorCameraCheck); }},
+        {"gray channel", [&](WizardParaWidget& s) { toggle(s.grayChannelCheck); }},
+        {"no lens optimization", [&](WizardParaWidget& s) { toggle(s.noLensOptimizeCheck); }},
+    };
+    for (const auto& [notes, note] : {std::pair{&templatesAndPictures, 276}, std::pair{&portAndCamera, 309}}) {
+        for (const auto& [name, edit] : *notes) {
+            SCOPED_TRACE(name);
+            Open();
+            edit(*settings);
+            answerer.texts.clear();
+            Confirm({QDialog::Accepted});
+            ASSERT_FALSE(settings->isVisible());
+            EXPECT_EQ(answerer.texts, QStringList({LangText(234), LangText(note)}));
+        }
+    }
 }
 
 // ---- the Camera page's other actions ----------------------------------------------

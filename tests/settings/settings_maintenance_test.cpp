@@ -225,6 +225,7 @@ protected:
     void TearDown() override
     {
         SetFileCopyFailureForTest(nullptr);
+        SetMoveFailureForTest(nullptr);
         SetPauseForTest(nullptr);
         SetProcessEndForTest(nullptr);
         SetUsbMountPointForTest(QString());
@@ -646,6 +647,68 @@ TEST_F(MaintenanceTest, ARestoreWhoseCopyFailsLeavesTheWorkingFolderAndTheGroupI
     Tap(screen->groupRestoreButton);
     EXPECT_EQ(log, QStringList{Asked(285)});
     EXPECT_EQ(Tree(watched), before);
+}
+
+// The copies are whole and the swap begins: one folder after another is
+// moved aside and replaced by its staged copy. A move that fails part way
+// puts back every folder swapped before it, so that the working folder is
+// never half one set-up and half another.
+TEST_F(MaintenanceTest, ARestoreWhoseMoveFailsMidSwapPutsBackTheFoldersAlreadySwapped)
+{
+    MakeCameraFolders();
+    ShowPage(4);
+    BackUp("g1", {true});
+    for (const char* folder : {"cammer11", "cammer12", "cammer21", "cammer22"})
+        work.write(QString("%1/template0.bmp").arg(folder), QByteArray("retrained ") + folder);
+    work.write("PARAM.db", "newer parameters");
+    work.write("sysadd.txt", "0\n");
+    live.paraGroupIndex = 0;
+    const QStringList watched = {"cammer11", "cammer12", "cammer21", "cammer22", "PARAM.db", "sysadd.txt"};
+    const auto before = Tree(watched);
+    const auto group = Tree({"paraGroup/g1"});
+    const struct {
+        const char* what;
+        const char* from;  // the move that fails
+        const char* to;
+    } cases[] = {
+        {"the first folder cannot go aside", "cammer11", ".paragroup-replaced/cammer11"},
+        {"a staged folder cannot go into place", ".paragroup-restore/cammer21", "cammer21"},
+        {"a folder cannot go aside after two were swapped", "cammer22", ".paragroup-replaced/cammer22"},
+        {"the last entry cannot go into place", ".paragroup-restore/PARAM.db", "PARAM.db"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        SetMoveFailureForTest([&](const QString& from, const QString& to) { return from == c.from && to == c.to; });
+        SelectGroup("g1");
+        chooseBox.answers = {true};
+        Tap(screen->groupRestoreButton);
+        SetMoveFailureForTest(nullptr);
+        EXPECT_EQ(log, QStringList({Asked(285), Told(619)}));
+        EXPECT_EQ(Tree(watched), before);
+        EXPECT_EQ(Tree({"paraGroup/g1"}), group);
+        EXPECT_EQ(live.paraGroupIndex, 0);
+        EXPECT_EQ(Entries(".").filter(".paragroup"), QStringList());
+    }
+}
+
+TEST_F(MaintenanceTest, ACoverWhoseNewGroupCannotGoIntoPlaceKeepsTheOldGroup)
+{
+    MakeCameraFolders();
+    ShowPage(4);
+    BackUp("g1", {true});
+    const auto first = Tree({"paraGroup/g1"});
+    work.write("cammer11/template0.bmp", "retrained");
+
+    log.clear();
+    SetMoveFailureForTest([](const QString& from, const QString& to) {
+        return from.endsWith("/.g1.new") && to.endsWith("paraGroup/g1");
+    });
+    BackUp("g1", {true, true});
+    SetMoveFailureForTest(nullptr);
+    EXPECT_EQ(log, QStringList({Asked(283), Asked(284), Told(618)}));
+    EXPECT_EQ(Tree({"paraGroup/g1"}), first);
+    EXPECT_EQ(Entries("paraGroup"), QStringList({"default", "g1"}));
 }
 
 TEST_F(MaintenanceTest, CoveringAGroupAsksFirstAndNeverMixesTwoBackups)

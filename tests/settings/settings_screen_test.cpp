@@ -6,6 +6,7 @@
 #include "edit.h"
 #include "editbox.h"
 #include "editparam.h"
+#include "globals.h"
 #include "langtext.h"
 #include "recordingcommandrunner.h"
 #include "settingslayout.h"
@@ -17,6 +18,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QSqlDatabase>
 #include <QTableView>
 #include <QTimer>
@@ -499,29 +501,49 @@ int YellowPixels(const QImage& image, const QRect& area)
     return count;
 }
 
+// The version text is compared with its own drawing over the title bar's
+// picture: another text, font or place changes the pixels. The places come
+// from the frame as the screen lays it out (1000 pixels wide on a 1024-pixel
+// screen).
 TEST_F(SettingsScreenTest, TheTitleBarShowsTheSerialOfItsFileAndTheVersion)
 {
-    for (const QSize size : {QSize(1024, 768), QSize(1920, 1080)}) {
+    for (const QSize size : {QSize(1024, 768), QSize(1280, 800), QSize(1920, 1080)}) {
         SCOPED_TRACE(size.width());
-        const bool small = size.width() <= 1024;
-        const int barHeight = small ? 30 : 50;
-        const int versionX = small ? 700 - 170 : 1800 - 235;
-
         work.write("serialNB.txt", "  SN-0042 second-word\n");
         Build(size);
         EXPECT_EQ(screen->serialText, "SN-0042");
         Open();
-        QImage shot = screen->grab().toImage();
-        EXPECT_GT(YellowPixels(shot, QRect(0, 0, 100, barHeight)), 20);
-        EXPECT_GT(YellowPixels(shot, QRect(versionX, 0, shot.width() - versionX, barHeight)), 50);
-        EXPECT_EQ(YellowPixels(shot, QRect(120, 0, versionX - 130, barHeight)), 0);
+        const SettingsLayout& layout = screen->layout;
+        const bool small = layout.small;
+        const QImage shot = screen->grab().toImage();
+        ASSERT_EQ(shot.width(), layout.Frame().width());
+        if (size.width() == 1024)
+            EXPECT_EQ(shot.width(), 1000);
+        const int barHeight = layout.Px(small ? 30 : 50);
+        const int versionX = shot.width() - layout.X(small ? 170 : 235);
+        const QRect version(versionX, 0, shot.width() - versionX, barHeight);
+
+        QImage expected = shot.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter painter(&expected);
+            painter.setClipRect(version);
+            ASSERT_NE(gPixmap[9], nullptr);
+            painter.drawPixmap(QRect(0, 0, shot.width(), barHeight), *gPixmap[9]);
+            painter.setPen(Qt::yellow);
+            painter.setFont(layout.Font(small ? 20 : 32));
+            painter.drawText(version, Qt::AlignLeft | Qt::AlignVCenter, "V17.0.2.15");
+        }
+        const QImage seen = shot.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        EXPECT_GT(YellowPixels(seen, version), 50);
+        EXPECT_TRUE(seen.copy(version) == expected.copy(version)) << "the version text";
+        EXPECT_GT(YellowPixels(seen, QRect(0, 0, 100, barHeight)), 20);
+        EXPECT_EQ(YellowPixels(seen, QRect(120, 0, versionX - 130, barHeight)), 0);
 
         QFile::remove("serialNB.txt");
         Build(size);
         EXPECT_TRUE(screen->serialText.isEmpty());
         Open();
-        shot = screen->grab().toImage();
-        EXPECT_EQ(YellowPixels(shot, QRect(0, 0, 100, barHeight)), 0);
+        EXPECT_EQ(YellowPixels(screen->grab().toImage(), QRect(0, 0, 100, barHeight)), 0);
     }
 }
 

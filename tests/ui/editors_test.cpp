@@ -202,9 +202,14 @@ TEST_F(UiApplySystemTimeTest, ReportsFailureAndLeavesTheHardwareClockWhenDateFai
 
 TEST_F(UiApplySystemTimeTest, ReportsFailureWhenTheHardwareClockIsNotSet)
 {
-    runner.exitCodes["hwclock"] = CommandRunner::kTimedOut;
-    EXPECT_FALSE(editor->ApplySystemTime());
-    EXPECT_EQ(runner.commands.size(), 2);
+    // An ordinary failing exit status as well as the runner's own codes.
+    for (int code : {1, 2, CommandRunner::kTimedOut, CommandRunner::kNotStarted}) {
+        SCOPED_TRACE(code);
+        runner.commands.clear();
+        runner.exitCodes["hwclock"] = code;
+        EXPECT_FALSE(editor->ApplySystemTime());
+        EXPECT_EQ(runner.commands, QStringList({"date -s 2024-03-07 14:05:09", "hwclock --systohc"}));
+    }
 }
 
 // The time limit the clock commands rely on, with harmless programs.
