@@ -640,6 +640,7 @@ void WizardParaWidget::SlotShowCustomIONameWidget()
     // The names screen shows this screen again when it is confirmed.
     if (!gMainWindow || !gMainWindow->customIoNameWidget)
         return;
+    childScreenPage = currentPage;
     hide();
     gMainWindow->customIoNameWidget->show();
     gMainWindow->customIoNameWidget->raise();

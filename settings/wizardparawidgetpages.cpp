@@ -246,7 +246,16 @@ void WizardParaWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void WizardParaWidget::showEvent(QShowEvent* event)
 {
-    LoadFromParam();
+    // Back from one of its own screens the edits not yet confirmed stay:
+    // reloading would drop them (a machine type chosen before the IO names
+    // were set would read Standard again).
+    if (childScreenPage >= 0) {
+        currentPage = childScreenPage;
+        childScreenPage = -1;
+        DoChangePage();
+    } else {
+        LoadFromParam();
+    }
     QWidget::showEvent(event);
 }
 
