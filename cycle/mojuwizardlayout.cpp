@@ -222,8 +222,13 @@ void MoJuWizard::ShowStatusBar(bool visible)
 {
     if (ioStatusWidget) {
         ioStatusWidget->setVisible(visible);
-        if (visible)
+        if (visible) {
             ioStatusWidget->raise();
+            // The side menu's last buttons reach down into the bar's
+            // height: the menu stays above it, or those buttons take no tap.
+            if (indexButton)
+                indexButton->raise();
+        }
     }
 }
 

@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, prepares the working folder ./run and
-# starts the monitor full screen: on the current X display, or under Xvfb
-# (with a screenshot of the first screen) when there is none.
+# Installs what is missing, builds the monitor (not the tests), prepares the
+# working folder ./run and starts the monitor full screen: on the current X
+# display, or under Xvfb (with a screenshot of the first screen) when there
+# is none.
+# Usage: run.sh [--jobs N] [--no-build] [--panel]
+#   --jobs N     build jobs at once (default: one per processor)
+#   --no-build   start what was built last, without installing or building
+#   --panel      on the panel computer: the real machine commands
 #
 # The monitor runs machine commands (reboot, init 0, date -s, hwclock,
 # killall, mount, ...). On a development machine they are replaced by
@@ -11,15 +16,31 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
+usage="usage: $0 [--jobs N] [--no-build] [--panel]"
 panel=0
-for arg in "$@"; do
-  case "$arg" in
-    --panel) panel=1 ;;
-    *) echo "usage: $0 [--panel]" >&2; exit 2 ;;
+build=1
+jobs=$(nproc)
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --panel) panel=1; shift ;;
+    --no-build) build=0; shift ;;
+    --jobs|-j)
+      [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
+      jobs=$2
+      shift 2
+      ;;
+    --jobs=*) jobs=${1#--jobs=}; shift ;;
+    *) echo "$usage" >&2; exit 2 ;;
   esac
 done
 
-bash scripts/build.sh
+if [ "$build" -eq 1 ]; then
+  # The program, its working folder and the screenshot helper; not the tests.
+  bash scripts/build.sh --jobs "$jobs" mouldmonitor workdir screenshot
+elif [ ! -x build/app/mouldmonitor ] || [ ! -d build/workdir ]; then
+  echo "run.sh: nothing built yet in build/: run it once without --no-build" >&2
+  exit 1
+fi
 
 # The working folder keeps its settings and records between runs: only what
 # is missing is copied in from the freshly built one.

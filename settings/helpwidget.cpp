@@ -58,7 +58,18 @@ HelpWidget::HelpWidget(QWidget* parent) : QWidget(parent)
         connect(*b.button, SIGNAL(clicked()), this, b.slot);
     }
 
+    // The pages drawn for this screen's size, where the book has them
+    // ("help/1920x1080/"); otherwise the book's own pages, fitted.
     const QString folder = PageFolder();
+    LoadPages(folder + QStringLiteral("%1x%2/").arg(ScreenWidth()).arg(ScreenHeight()));
+    if (pages.isEmpty())
+        LoadPages(folder);
+    pageCount = pages.size();
+    hide();
+}
+
+void HelpWidget::LoadPages(const QString& folder)
+{
     const QStringList files =
         QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files | QDir::Readable, QDir::Name);
     for (const QString& file : files) {
@@ -69,8 +80,6 @@ HelpWidget::HelpWidget(QWidget* parent) : QWidget(parent)
         if (!page.isNull())
             pages.append(page);
     }
-    pageCount = pages.size();
-    hide();
 }
 
 int HelpWidget::CurrentPage() const

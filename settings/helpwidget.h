@@ -40,6 +40,10 @@ public slots:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+
+private:
+    // Appends the pictures of `folder` ("*.png" by name) up to kMaxPages.
+    void LoadPages(const QString& folder);
 };
 
 // The help page shown; 0 at start, kept between visits.

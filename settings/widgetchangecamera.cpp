@@ -97,7 +97,10 @@ WidgetChangeCamera::WidgetChangeCamera(QWidget* parent) : QWidget(parent)
     }
 
     // Confirm sits below eight lines whatever the number of cameras; Return
-    // shares its line.
+    // shares its line. Return is a mend of a screen that would otherwise only
+    // close on a Confirm without duplicates: that Confirm stores the order and
+    // goes on to the shutdown even when nothing was changed, so an operator
+    // who opened the screen by mistake needs a way back without a restart.
     const int buttonTop = RowTop(l, 8);
     const int buttonsWidth = l.width - 60;
     const int gap = 10;
@@ -170,8 +173,12 @@ void WidgetChangeCamera::SlotOK()
     SaveCameraSerialNumbers(false);
     // The settings screen's own shutdown: its edits are offered for saving
     // first, as when its Shut Down button is used.
-    if (gCameraHost && gCameraHost->wizardParaWidget)
-        static_cast<WizardParaWidget*>(gCameraHost->wizardParaWidget)->SlotShutDown();
+    if (gCameraHost && gCameraHost->wizardParaWidget) {
+        auto* settings = static_cast<WizardParaWidget*>(gCameraHost->wizardParaWidget);
+        // The visit ends here: a later one starts from the editing record.
+        settings->childScreenPage = -1;
+        settings->SlotShutDown();
+    }
     else
         RunShutDownAction();
 }

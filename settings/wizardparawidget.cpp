@@ -470,6 +470,7 @@ void WizardParaWidget::BuildAdvancedPage()
                           : QRect(30 + 64 * k, 452, 60, std::min(45, layout.contentBottom - 452));
     };
     factoryParamCheck = AddFlag(4, LangText(254), smallRow(0), {930, 170, 870, 50});
+    // 690 wide, not 870: the factory settings button stands at 1630 on its row.
     snapshotCheck = AddFlag(4, LangText(272), smallRow(1), {930, 225, 690, 50});
     factorySetButton = AddButton(4, LangText(551), smallButton(0), {1630, 225, 150, 50});
     struct Flag {
@@ -485,6 +486,7 @@ void WizardParaWidget::BuildAdvancedPage()
         {&pswAddTemplateCheck, 341, &SystemParam::pswAddTemplate, {930, 445, 870, 50}},
         {&pswIgnoreAlarmCheck, 342, &SystemParam::pswIgnoreAlarm, {930, 500, 870, 50}},
         {&pswStopDetectCheck, 556, &SystemParam::pswStopDetect, {930, 555, 870, 50}},
+        // 870 wide, not 880: 880 from 930 would run 10 pixels past the frame.
         {&saveTestImagesCheck, 201, nullptr, {930, 610, 870, 50}},
         {&ngImageCheck, 457, &SystemParam::templateIsNg, {930, 665, 440, 50}},
         {&liveRoiCheck, 470, &SystemParam::showRoiLive, {930, 720, 440, 50}},
@@ -640,6 +642,7 @@ void WizardParaWidget::SlotShowCustomIONameWidget()
     // The names screen shows this screen again when it is confirmed.
     if (!gMainWindow || !gMainWindow->customIoNameWidget)
         return;
+    childScreenPage = currentPage;
     hide();
     gMainWindow->customIoNameWidget->show();
     gMainWindow->customIoNameWidget->raise();

@@ -59,6 +59,12 @@ public:
     // The camera the Camera page shows; 0 on every load.
     int currentCamera = 0;
     int simpleDisplay = 0;
+    // While the screen is hidden for one of its own screens (IO names,
+    // camera renumbering): the page it was left on. The next show, coming
+    // back from there, shows that page with the unconfirmed edits kept;
+    // -1: the next show is a new visit and loads every control from
+    // gSystemParamEdit.
+    int childScreenPage = -1;
     // First word of "serialNB.txt", drawn in the title bar.
     QString serialText;
     // Connection "dbList": the Records page's day files.

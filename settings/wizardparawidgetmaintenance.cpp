@@ -429,6 +429,7 @@ void WizardParaWidget::SlotTuneCamera()
     QWidget* renumbering = gMainWindow ? gMainWindow->widgetChangeCamera : nullptr;
     if (!renumbering)
         return;
+    childScreenPage = currentPage;
     hide();
     renumbering->show();
     renumbering->raise();

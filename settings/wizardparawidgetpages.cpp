@@ -246,7 +246,16 @@ void WizardParaWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void WizardParaWidget::showEvent(QShowEvent* event)
 {
-    LoadFromParam();
+    // Back from one of its own screens the edits not yet confirmed stay:
+    // reloading would drop them (a machine type chosen before the IO names
+    // were set would read Standard again).
+    if (childScreenPage >= 0) {
+        currentPage = childScreenPage;
+        childScreenPage = -1;
+        DoChangePage();
+    } else {
+        LoadFromParam();
+    }
     QWidget::showEvent(event);
 }
 
@@ -279,7 +288,9 @@ void WizardParaWidget::PaintSystemPage(QPainter& painter)
     const int n = EditedStepCount();
     // "Delay" and its unit, green, right after the heading's text (the
     // large layout draws its unit too).
-    const QRect delayText = small ? QRect(30, 35, 200, 30) : QRect(30, multiDetection ? 53 : 60, 300, 50);
+    // Multi-detection, large: only the lines (and the "Function Settings"
+    // heading) move up; the "Delay" heading keeps its place.
+    const QRect delayText = small ? QRect(30, 35, 200, 30) : QRect(30, 60, 300, 50);
     const int headingEnd = PaintHeading(painter, delayText, LangText(219), 18, 30);
     const int unitX = std::max(small ? 110 : 0, headingEnd + (small ? 8 : 15));
     DrawFitted(painter, layout.Place(unitX, delayText.y(), 200, delayText.height()), LangText(220),
@@ -351,7 +362,7 @@ void WizardParaWidget::PaintAdvancedPage(QPainter& painter)
 {
     const bool small = layout.small;
     // Small: the group heading ends where the first button begins.
-    PaintHeading(painter, small ? QRect(30, 35, 150, 30) : QRect(30, 60, 520, 50), LangText(261), 18, 30);
+    PaintHeading(painter, small ? QRect(30, 35, 150, 30) : QRect(30, 60, 600, 50), LangText(261), 18, 30);
     PaintHeading(painter, small ? QRect(380, 35, 320, 30) : QRect(930, 60, 300, 50), LangText(225), 18, 30);
     const QFont font = layout.Font(small ? 14 : 25);
     // Each caption in the room left of its edit.

@@ -1,6 +1,7 @@
 // Draws the help viewer's pages from the real screens:
 // makehelppages <working folder> writes "help/" (simplified Chinese) and
-// "help-en/" (English) below it. Each page is a picture of the real main
+// "help-en/" (English) below it, each with pages of 1280 x 800 and, in its
+// folders "1920x1080/" and "1024x768/", the same pages of those sizes. Each page is a picture of the real main
 // window in demo mode, taken in a scratch copy of the working folder, with
 // numbered marks on the controls it explains and their captions beside it.
 // The seventh page is the alarm help, which the ROI editor's help button
@@ -51,6 +52,7 @@
 
 #include <glog/logging.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -58,17 +60,41 @@
 
 namespace {
 
-// The pages are drawn for this screen; the viewer fits them into others.
-constexpr int kPageW = 1280;
-constexpr int kPageH = 800;
+// The pages of one panel size: a page is as large as the screen it is
+// shown on, with the picture of that screen on it. The viewer takes the
+// pages of its screen's size and fits those of "help/" into any other.
+struct PageSize {
+    QSize size;
+    // Below the book's folder; empty: the folder itself.
+    const char* subfolder;
+    // The screen picture's scale: on the small panel a little smaller, so
+    // that the caption column keeps room for its lines.
+    double shotScale;
+};
+const PageSize kPageSizes[] = {
+    {{1280, 800}, "", 0.68},
+    {{1920, 1080}, "1920x1080", 0.68},
+    {{1024, 768}, "1024x768", 0.62},
+};
+PageSize gPage = kPageSizes[0];
+
+// The page's parts for the size being drawn.
+int PageW() { return gPage.size.width(); }
+int PageH() { return gPage.size.height(); }
 // The screen picture on the page: its place and scale.
 constexpr int kShotX = 20;
 constexpr int kShotY = 96;
-constexpr double kShotScale = 0.68;
+double ShotScale() { return gPage.shotScale; }
 // The caption column right of it, and the tip below.
-constexpr int kColumnX = kShotX + int(kPageW * kShotScale) + 24;
-constexpr int kColumnRight = kPageW - 16;
-constexpr int kTipTop = kShotY + int(kPageH * kShotScale) + 16;
+int ColumnX() { return kShotX + int(PageW() * ShotScale()) + 24; }
+int ColumnRight() { return PageW() - 16; }
+int TipTop() { return kShotY + int(PageH() * ShotScale()) + 16; }
+// The title starts right of the viewer's buttons (their bar ends at 470 on
+// the small panel, at 630 on the others).
+int TitleX() { return PageW() <= 1024 ? 500 : 660; }
+// A font size of the 1280 x 800 page on a higher page (the largest sizes
+// tried; the texts shrink from there until they fit).
+int Grown(int pixelSize) { return std::max(pixelSize, pixelSize * PageH() / 800); }
 
 const QColor kDeep(12, 28, 52);
 const QColor kBand(24, 58, 98);
@@ -181,7 +207,7 @@ QFont PageFont(int pixelSize, bool bold = false)
 
 QPoint OnShot(const QPoint& windowPoint)
 {
-    return QPoint(kShotX + qRound(windowPoint.x() * kShotScale), kShotY + qRound(windowPoint.y() * kShotScale));
+    return QPoint(kShotX + qRound(windowPoint.x() * ShotScale()), kShotY + qRound(windowPoint.y() * ShotScale()));
 }
 
 void DrawMarkDisc(QPainter& p, const QPoint& centre, int number, int radius)
@@ -199,10 +225,10 @@ void DrawMarkDisc(QPainter& p, const QPoint& centre, int number, int radius)
 // until they all fit.
 void DrawCaptions(QPainter& p, const std::vector<Mark>& marks)
 {
-    const QRect column(kColumnX, kShotY, kColumnRight - kColumnX, kTipTop - 12 - kShotY);
-    const int textX = kColumnX + 40;
-    const int textW = kColumnRight - textX;
-    for (int size = 22; size >= 12; --size) {
+    const QRect column(ColumnX(), kShotY, ColumnRight() - ColumnX(), TipTop() - 12 - kShotY);
+    const int textX = ColumnX() + 40;
+    const int textW = ColumnRight() - textX;
+    for (int size = Grown(22); size >= 12; --size) {
         const QFont titleFont = PageFont(size, true);
         const QFont bodyFont = PageFont(size - 3);
         int y = column.top();
@@ -221,7 +247,7 @@ void DrawCaptions(QPainter& p, const std::vector<Mark>& marks)
             continue;
         for (size_t i = 0; i < marks.size(); ++i) {
             const Mark& m = marks[i];
-            DrawMarkDisc(p, QPoint(kColumnX + 15, tops[i] + size / 2 + 2), int(i) + 1, 15);
+            DrawMarkDisc(p, QPoint(ColumnX() + 15, tops[i] + size / 2 + 2), int(i) + 1, 15);
             p.setPen(kMark);
             p.setFont(titleFont);
             const QRect titleRect =
@@ -237,7 +263,7 @@ void DrawCaptions(QPainter& p, const std::vector<Mark>& marks)
 
 QImage Compose(const Page& page, int number, int count)
 {
-    QImage image(kPageW, kPageH, QImage::Format_RGB32);
+    QImage image(PageW(), PageH(), QImage::Format_RGB32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -245,11 +271,11 @@ QImage Compose(const Page& page, int number, int count)
     p.fillRect(image.rect(), kDeep);
 
     // The title band; its left part stays free for the viewer's buttons.
-    p.fillRect(QRect(0, 0, kPageW, 84), kBand);
-    p.fillRect(QRect(0, 81, kPageW, 3), kAccent);
+    p.fillRect(QRect(0, 0, PageW(), 84), kBand);
+    p.fillRect(QRect(0, 81, PageW(), 3), kAccent);
     p.setPen(Qt::white);
-    const QRect titleRect(660, 0, kPageW - 660 - 110, 81);
-    int titleSize = 34;
+    const QRect titleRect(TitleX(), 0, PageW() - TitleX() - 110, 81);
+    int titleSize = Grown(34);
     while (titleSize > 20
            && QFontMetrics(PageFont(titleSize, true)).horizontalAdvance(page.title.Get()) > titleRect.width())
         --titleSize;
@@ -257,10 +283,10 @@ QImage Compose(const Page& page, int number, int count)
     p.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft, page.title.Get());
     p.setFont(PageFont(24));
     p.setPen(kAccent);
-    p.drawText(QRect(kPageW - 110, 0, 94, 81), Qt::AlignVCenter | Qt::AlignRight,
+    p.drawText(QRect(PageW() - 110, 0, 94, 81), Qt::AlignVCenter | Qt::AlignRight,
                QStringLiteral("%1 / %2").arg(number).arg(count));
 
-    const QRect shotRect(kShotX, kShotY, qRound(kPageW * kShotScale), qRound(kPageH * kShotScale));
+    const QRect shotRect(kShotX, kShotY, qRound(PageW() * ShotScale()), qRound(PageH() * ShotScale()));
     p.drawImage(shotRect, page.shot);
     p.setPen(QPen(kAccent, 2));
     p.setBrush(Qt::NoBrush);
@@ -269,12 +295,12 @@ QImage Compose(const Page& page, int number, int count)
         DrawMarkDisc(p, OnShot(page.marks[i].at), int(i) + 1, 17);
     DrawCaptions(p, page.marks);
 
-    const QRect tipRect(kShotX, kTipTop, kColumnRight - kShotX, kPageH - 14 - kTipTop);
+    const QRect tipRect(kShotX, TipTop(), ColumnRight() - kShotX, PageH() - 14 - TipTop());
     p.setPen(Qt::NoPen);
     p.setBrush(kBand);
     p.drawRoundedRect(tipRect, 10, 10);
     p.setPen(Qt::white);
-    for (int size = 24; size >= 12; --size) {
+    for (int size = Grown(24); size >= 12; --size) {
         p.setFont(PageFont(size));
         const QRect inner = tipRect.adjusted(18, 10, -18, -10);
         if (p.boundingRect(inner, Qt::TextWordWrap | Qt::AlignVCenter, page.tip.Get()).height() <= inner.height()
@@ -788,33 +814,39 @@ int main(int argc, char** argv)
     SetInputDevicesPathForTest(scratch.filePath(QStringLiteral("devices")));
     CreateProcessLocks();
     FillLangText();
-    MoJuWizard::SetScreenSizeForTest(QSize(kPageW, kPageH));
     DialogCloser closer;
 
     const struct {
         int language;
         const char* folder;
     } books[] = {{0, "help"}, {1, "help-en"}};
-    for (const auto& book : books) {
-        StoreLanguage(book.language);
-        LoadSharedPictures();
-        auto window = std::make_unique<MoJuWizard>();
-        window->show();
-        window->runTimer->stop();
-        const std::vector<Page> pages = DrawPages(*window);
-        window.reset();
-        // What a main window leaves in the process, so that the next one
-        // starts as the program does.
-        delete gTemperatureChartData;
-        gTemperatureChartData = nullptr;
-        delete gResStatistics;
-        gResStatistics = nullptr;
-        for (const QString& name : QSqlDatabase::connectionNames())
-            QSqlDatabase::removeDatabase(name);
-        gNoCameraDemoMode = 0;
-        CameraSimulation::Reset();
-        if (!WritePages(pages, QDir(workDir).filePath(QString::fromLatin1(book.folder))))
-            return 1;
+    for (const PageSize& pageSize : kPageSizes) {
+        for (const auto& book : books) {
+            gPage = pageSize;
+            MoJuWizard::SetScreenSizeForTest(pageSize.size);
+            StoreLanguage(book.language);
+            LoadSharedPictures();
+            auto window = std::make_unique<MoJuWizard>();
+            window->show();
+            window->runTimer->stop();
+            const std::vector<Page> pages = DrawPages(*window);
+            window.reset();
+            // What a main window leaves in the process, so that the next one
+            // starts as the program does.
+            delete gTemperatureChartData;
+            gTemperatureChartData = nullptr;
+            delete gResStatistics;
+            gResStatistics = nullptr;
+            for (const QString& name : QSqlDatabase::connectionNames())
+                QSqlDatabase::removeDatabase(name);
+            gNoCameraDemoMode = 0;
+            CameraSimulation::Reset();
+            QString folder = QDir(workDir).filePath(QString::fromLatin1(book.folder));
+            if (*pageSize.subfolder)
+                folder += QLatin1Char('/') + QString::fromLatin1(pageSize.subfolder);
+            if (!WritePages(pages, folder))
+                return 1;
+        }
     }
     CommandRunner::SetInstanceForTest(nullptr);
     return 0;

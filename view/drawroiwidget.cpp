@@ -350,6 +350,12 @@ void DrawROIWidget::CloseEditor()
     hide();
     for (int c = 0; c < CameraCount(); ++c)
         if (CammerWidget* view = ViewAt(c)) {
+            // The editor left a template or a recorded picture in the frame.
+            // A camera's next frame replaces it; a demo view gets none, so it
+            // shows its last picture again (kept in the grab buffer, which
+            // the editor does not touch).
+            if (gNoCameraDemoMode && view->viewFrame && view->grabBuffer)
+                std::memcpy(view->viewFrame, view->grabBuffer, size_t(view->frameBytes));
             view->UpdateParaPanel();
             view->update();
         }

@@ -4,6 +4,7 @@
 
 #include "cameraglobals.h"
 #include "cammerwidget.h"
+#include "drawroiwidget.h"
 #include "globals.h"
 #include "systemparam.h"
 #include "visionlib.h"
@@ -128,6 +129,35 @@ TEST_F(DemoPicturesTest, ManualTriggersBringTheShippedPicturesInTurn)
         for (int x = left.left() + left.width() / 4; x < left.right() - left.width() / 4; ++x)
             sum += shot.constScanLine(y)[x];
     EXPECT_GT(sum / (qint64(left.width() / 2) * (left.height() / 2)), 40) << "the view stays dark";
+}
+
+// The ROI editor shows a view's template in its frame; left again, a demo
+// view (which no tick refreshes) shows the picture it showed before, with
+// the first camera alone on the screen and with all views shown.
+TEST_F(DemoPicturesTest, LeavingTheRoiEditorShowsThePictureShownBefore)
+{
+    ASSERT_EQ(gNoCameraDemoMode, 1);
+    gSystemParam->isPswUsed = 0;
+    gSystemParam->autoArea = 0;
+    window->show();
+    for (int shown : {0, gCameraCount}) {
+        SCOPED_TRACE(shown);
+        window->showCamera = shown;
+        window->ChangeCammer();
+        // A part left in the mould, brought by the third trigger.
+        gDemoImageIndex = 2;
+        window->SlotManualTrig1();
+        const QImage before = ShippedPicture(work, 0, 2);
+        CammerWidget* view = window->View(0);
+        ASSERT_TRUE(FrameIs(view, before, view->viewFrame));
+        window->SlotAdjustArea();
+        ASSERT_TRUE(window->drawRoiWidget->isVisible());
+        ASSERT_FALSE(FrameIs(view, before, view->viewFrame)) << "the editor shows the template";
+        window->drawRoiWidget->SlotReturn();
+        ASSERT_FALSE(window->drawRoiWidget->isVisible());
+        EXPECT_TRUE(FrameIs(view, before, view->viewFrame)) << "the view does not show its picture again";
+        EXPECT_TRUE(FrameIs(view, before));
+    }
 }
 
 // The first picture of each camera shows the empty mould; some of the

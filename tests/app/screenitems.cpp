@@ -470,6 +470,80 @@ QStringList GeometryFaults(const std::vector<ScreenPiece>& pieces, const QRect& 
     return faults;
 }
 
+namespace {
+
+// The shown windows from the lowest to the topmost, as a panel without a
+// window manager stacks them: the full-screen main window first, then the
+// windows shown over it, the running modal dialog on top.
+QList<QWidget*> StackedWindows()
+{
+    QList<QWidget*> windows;
+    QWidget* modal = QApplication::activeModalWidget();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window != modal && !window->testAttribute(Qt::WA_DontShowOnScreen))
+            windows << window;
+    std::stable_sort(windows.begin(), windows.end(), [](const QWidget* a, const QWidget* b) {
+        // Windows without a parent and the full-screen ones lie lowest.
+        return !a->parentWidget() && b->parentWidget();
+    });
+    if (modal)
+        windows << modal;
+    return windows;
+}
+
+}  // namespace
+
+QWidget* WidgetAtOnPanel(const QPoint& point)
+{
+    const QList<QWidget*> windows = StackedWindows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        QWidget* window = *it;
+        const QPoint local = point - OnPanel(window, QPoint());
+        if (!window->rect().contains(local))
+            continue;
+        // As QApplication::widgetAt finds it in the window the point is in.
+        QWidget* child = window->childAt(local);
+        return child ? child : window;
+    }
+    return nullptr;
+}
+
+QStringList TapFaults(const std::vector<ScreenPiece>& pieces)
+{
+    QStringList faults;
+    for (const ScreenPiece& p : pieces) {
+        if (!p.control || p.owner->testAttribute(Qt::WA_TransparentForMouseEvents))
+            continue;
+        // Screen coordinates of the panel, as OnPanel gives them.
+        const QRect area = p.rect & p.within;
+        if (area.width() < 1 || area.height() < 1)
+            continue;
+        // A finger's width in from each edge, or the middle on a thin control.
+        const int dx = std::min(4, (area.width() - 1) / 2);
+        const int dy = std::min(4, (area.height() - 1) / 2);
+        const QPoint c = area.center();
+        const struct {
+            const char* where;
+            QPoint point;
+        } taps[] = {{"centre", c},
+                    {"left edge", QPoint(area.left() + dx, c.y())},
+                    {"right edge", QPoint(area.right() - dx, c.y())},
+                    {"top edge", QPoint(c.x(), area.top() + dy)},
+                    {"bottom edge", QPoint(c.x(), area.bottom() - dy)}};
+        for (const auto& tap : taps) {
+            const QWidget* hit = WidgetAtOnPanel(tap.point);
+            if (AncestorOrSelf(p.owner, hit))
+                continue;
+            faults << QStringLiteral("a tap at the %1 of %2 (%3, %4) reaches %5")
+                          .arg(QLatin1String(tap.where), p.name)
+                          .arg(tap.point.x())
+                          .arg(tap.point.y())
+                          .arg(hit ? Describe(hit, QString()) : QStringLiteral("no widget"));
+        }
+    }
+    return faults;
+}
+
 QImage ScreenPicture(QWidget* main)
 {
     QImage picture = main->grab().toImage().convertToFormat(QImage::Format_RGB32);

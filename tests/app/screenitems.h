@@ -84,6 +84,19 @@ QRect InkIn(const QRect& rect, int flags, const QString& text, const QFont& font
 // control or is drawn smaller than `smallestPx`.
 QStringList GeometryFaults(const std::vector<ScreenPiece>& pieces, const QRect& screen, int smallestPx);
 
+// The widget a tap at `point` of the panel reaches: in the topmost shown
+// window there (the running modal dialog above the windows shown over the
+// main window, those above the main window), the child QApplication::
+// widgetAt answers (QWidget::childAt). The test platform's screen is
+// smaller than the panel and knows no stacking, so the windows' places
+// and order are taken as the panel without a window manager has them.
+QWidget* WidgetAtOnPanel(const QPoint& point);
+// Every control a tap does not reach: a tap at its centre and a few
+// pixels inside each of its edges (on the part its parents leave visible)
+// must land on the control or a widget inside it, and not on anything
+// lying above it. Controls that let taps through are not asked.
+QStringList TapFaults(const std::vector<ScreenPiece>& pieces);
+
 // The screen as the panel shows it: the window `main` and the visible
 // windows it holds (dialogs) and those made without a parent drawn over it
 // at their places.

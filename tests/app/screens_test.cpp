@@ -28,6 +28,7 @@
 #include "numberinput.h"
 #include "numcharinput.h"
 #include "passwordbox.h"
+#include "passwordhash.h"
 #include "resultimages.h"
 #include "roiplacing.h"
 #include "roistore.h"
@@ -61,6 +62,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -305,6 +307,7 @@ void ScreensTest::Capture(QWidget* root)
     // The window's client area is the panel's screen.
     const QSize size = std::get<1>(GetParam());
     faults = GeometryFaults(pieces, QRect(QPoint(0, 0), size), 12);
+    faults << TapFaults(pieces);
     captured = true;
 }
 
@@ -583,6 +586,15 @@ Opener CardDialog(bool wireless)
 const ScreenRow kScreens[] = {
     {"main", MainScreen(true)},
     {"main-multidetection", MainScreen(true), MultiDetection},
+    // Back from the ROI editor, which shows the status bar again.
+    {"main-after-roi-editor",
+     [](ScreensTest& t) -> QWidget* {
+         t.OpenAreaSetting(false, false);
+         gMainWindow->drawRoiWidget->SlotReturn();
+         t.BusyViews();
+         t.ShowSideMenu();
+         return gMainWindow;
+     }},
     // The side menu covers most of the last column of views: it is folded.
     {"main-8-cameras", MainScreen(false), nullptr, 8},
     {"camera",
@@ -732,6 +744,87 @@ TEST_P(ScreensTest, EveryControlIsOnTheScreenClearOfTheOthersAndEveryTextWhole)
     ASSERT_TRUE(captured) << "the screen did not come up";
     EXPECT_TRUE(faults.isEmpty()) << CaseName().toStdString() << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
 }
+
+// The password dialog over the real main window on each panel size, in
+// English and in Japanese (its own title and field places).
+class PasswordDialogTapTest : public MainWindowTest, public ::testing::WithParamInterface<std::tuple<QSize, int>> {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        MoJuWizard::SetScreenSizeForTest(std::get<0>(GetParam()));
+        gLanguage = std::get<1>(GetParam());
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        delete gNumberInput;
+        delete gNumCharInput;
+        MoJuWizard::SetScreenSizeForTest(QSize());
+        SetScreenSizeForTest(QSize());
+    }
+};
+
+// A tap on any part of the dialog that holds no control reaches the dialog
+// (not the main window behind it, not a control) and checks what was typed:
+// a wrong entry keeps the dialog open with its hint, the right one closes it.
+TEST_P(PasswordDialogTapTest, TapOnAnEmptyPartKeepsTheDialogOpenUnlessTheEntryIsRight)
+{
+    const QSize size = std::get<0>(GetParam());
+    Build();
+    window->setGeometry(QRect(QPoint(0, 0), size));
+    window->show();
+    const QByteArray hash = PasswordHash::Make(QStringLiteral("4711"));
+    std::memset(gSystemParam->password, 0, sizeof gSystemParam->password);
+    std::memcpy(gSystemParam->password, hash.constData(), size_t(hash.size()));
+    PasswordBox* box = gPasswordBox;
+    box->show();
+    QApplication::setActiveWindow(box);
+    const QRect dialog(OnPanel(box, QPoint()), box->size());
+    ASSERT_TRUE(QRect(QPoint(0, 0), size).contains(dialog));
+
+    // Every point of a 32-pixel grid over the dialog at least a finger's
+    // tip (6 pixels) away from its visible controls.
+    std::vector<QRect> controls;
+    for (QWidget* child : box->findChildren<QWidget*>())
+        if (child->isVisible() && child->parentWidget() == box)
+            controls.push_back(QRect(OnPanel(child, QPoint()), child->size()).adjusted(-6, -6, 6, 6));
+    int taps = 0;
+    for (int y = dialog.top() + 2; y <= dialog.bottom() - 2; y += 32)
+        for (int x = dialog.left() + 2; x <= dialog.right() - 2; x += 32) {
+            const QPoint point(x, y);
+            if (std::any_of(controls.begin(), controls.end(), [&](const QRect& r) { return r.contains(point); }))
+                continue;
+            SCOPED_TRACE(testing::Message() << "tap at " << x << ", " << y);
+            QWidget* hit = WidgetAtOnPanel(point);
+            ASSERT_EQ(hit, box) << (hit ? hit->metaObject()->className() : "no widget");
+            window->accessLevel = 1;
+            box->passwordEdit->setText(QStringLiteral("47"));
+            QTest::mouseClick(hit, Qt::LeftButton, Qt::NoModifier, point - OnPanel(hit, QPoint()));
+            ASSERT_TRUE(box->isVisible());
+            EXPECT_EQ(window->accessLevel, 0);
+            EXPECT_EQ(box->passwordEdit->placeholderText(), LangText(357));
+            ++taps;
+        }
+    // The empty band between the field and the buttons at the least.
+    EXPECT_GT(taps, 10);
+
+    box->passwordEdit->setText(QStringLiteral("4711"));
+    const QPoint corner = dialog.topLeft() + QPoint(8, 8);
+    QTest::mouseClick(WidgetAtOnPanel(corner), Qt::LeftButton, Qt::NoModifier, corner - dialog.topLeft());
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(box->result(), QDialog::Accepted);
+    EXPECT_EQ(window->accessLevel, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PasswordDialogTapTest,
+                         ::testing::Combine(::testing::Values(QSize(1920, 1080), QSize(1280, 800), QSize(1024, 768)),
+                                            ::testing::Values(1, 3)),
+                         [](const ::testing::TestParamInfo<std::tuple<QSize, int>>& info) {
+                             const QSize size = std::get<0>(info.param);
+                             return std::to_string(size.width()) + "x" + std::to_string(size.height()) + "_"
+                                    + kLanguageNames[std::get<1>(info.param)];
+                         });
 
 std::string TestName(const ::testing::TestParamInfo<std::tuple<ScreenRow, QSize, int>>& info)
 {

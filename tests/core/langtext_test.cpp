@@ -1,3 +1,4 @@
+#include "iofunctionnames.h"
 #include "langtext.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,31 @@ TEST(LanguageTest, StoredValueOutsideTheFourLanguagesFallsBackToSimplifiedChines
     } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 0}, {7, 0}, {-1, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(ValidLanguage(c.stored), c.expected) << c.stored;
+}
+
+// The captions of the configurable outputs (terminals 1, 2, 4 .. 9) and
+// inputs (1, 3 .. 9): numbered in simplified Chinese, English and
+// Japanese, empty in traditional Chinese.
+TEST(IoFunctionNamesTest, TerminalCaptionsAreNumberedButEmptyInTraditionalChinese)
+{
+    const int outputs[8] = {1, 2, 4, 5, 6, 7, 8, 9};
+    const int inputs[8] = {1, 3, 4, 5, 6, 7, 8, 9};
+    for (int i = 0; i < 8; ++i) {
+        const struct {
+            int row;
+            int terminal;
+            const char* words[4];
+        } captions[] = {{31 + i, outputs[i], {"输出", "Output", "", "出力"}},
+                        {39 + i, inputs[i], {"输入", "Input", "", "入力"}}};
+        for (const auto& c : captions)
+            for (int language = 0; language < 4; ++language) {
+                const QString expected = language == 2 ? QString()
+                                                       : QStringLiteral("%1 %2")
+                                                             .arg(QString::fromUtf8(c.words[language]))
+                                                             .arg(c.terminal);
+                EXPECT_EQ(gIoFunctionNames[c.row][language], expected) << "row " << c.row << " language " << language;
+            }
+    }
 }
 
 }  // namespace

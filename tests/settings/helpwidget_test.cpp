@@ -213,9 +213,33 @@ TEST_F(HelpPagingTest, APageOfAnotherSizeIsFittedIntoTheScreen)
     EXPECT_EQ(shot.pixelColor(1023, 575).red(), 255);
 }
 
-// The shipped pages on each screen size, in each language's book: fitted
-// from the top left corner, as wide as a 16:10 or 4:3 screen and as high as
-// a 16:9 one, the buttons on the page's title band.
+// The pages of the screen's size are taken where the book has them; the
+// book's own pages are fitted into any other size.
+TEST_F(HelpPagingTest, ThePagesOfTheScreensSizeAreTakenWhereTheBookHasThem)
+{
+    Make(3);
+    QDir().mkpath("help-en/1920x1080");
+    for (int n = 0; n < 2; ++n)
+        PagePicture(20 + n, QSize(1920, 1080)).save(QStringLiteral("help-en/1920x1080/page%1.png").arg(n));
+    const struct {
+        QSize screen;
+        int pages;
+        int firstPage;
+    } cases[] = {{QSize(1920, 1080), 2, 20}, {QSize(1280, 800), 3, 0}, {QSize(1024, 768), 3, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen.width());
+        SetScreenSizeForTest(c.screen);
+        HelpWidget viewer(nullptr);
+        viewer.show();
+        EXPECT_EQ(viewer.pageCount, c.pages);
+        EXPECT_EQ(ShownPage(&viewer), c.firstPage);
+        EXPECT_EQ(viewer.pages[0].size(), c.firstPage == 20 ? c.screen : QSize(1280, 800));
+    }
+}
+
+// The shipped books hold pages of each panel size, and each page fills the
+// screen of its size in every language: no black band at its right or
+// bottom, the buttons on the page's title band.
 TEST(ShippedHelpPagesTest, EveryPageFillsEachScreenSizeInEveryLanguage)
 {
     WidgetApplicationFirst app;
@@ -230,15 +254,14 @@ TEST(ShippedHelpPagesTest, EveryPageFillsEachScreenSizeInEveryLanguage)
             HelpWidget viewer(nullptr);
             ASSERT_GE(viewer.pageCount, 7);
             viewer.show();
-            const QSize fitted = viewer.pages[0].size().scaled(size, Qt::KeepAspectRatio);
-            EXPECT_TRUE(fitted.width() == size.width() || fitted.height() == size.height());
             for (int page = 0; page < viewer.pageCount; ++page) {
                 gHelpPage = page;
+                EXPECT_EQ(viewer.pages[page].size(), size) << page;
                 const QImage shot = viewer.grab().toImage();
-                EXPECT_NE(shot.pixelColor(fitted.width() - 2, fitted.height() - 2), QColor(Qt::black)) << page;
-                if (fitted.width() < size.width()) {
-                    EXPECT_EQ(shot.pixelColor(size.width() - 2, size.height() / 2), QColor(Qt::black)) << page;
-                }
+                for (const QPoint& edge : {QPoint(size.width() - 2, size.height() / 2),
+                                           QPoint(size.width() / 2, size.height() - 2),
+                                           QPoint(size.width() - 2, size.height() - 2)})
+                    EXPECT_NE(shot.pixelColor(edge), QColor(Qt::black)) << page << " at " << edge.x() << ", " << edge.y();
                 // Right of the buttons' bar: the page's own title band.
                 const QRect bar(QPoint(0, 0), viewer.returnButton->geometry().bottomRight() + QPoint(5, 5));
                 EXPECT_NE(shot.pixelColor(bar.right() + 4, bar.height() / 2), QColor(Qt::gray)) << page;

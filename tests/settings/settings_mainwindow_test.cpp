@@ -18,6 +18,7 @@
 #include "mojuwizard.h"
 #include "systemparam.h"
 #include "tablerows.h"
+#include "widgetchangecamera.h"
 #include "wizardparawidget.h"
 
 #include <QHeaderView>
@@ -25,6 +26,10 @@
 #include <QSqlTableModel>
 #include <QTableView>
 #include <QTest>
+
+#include <functional>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -281,5 +286,89 @@ TEST_F(SettingsInWindowTest, TheIoPageOpensThePlanAndTheNamesScreenAndEachLeadsB
     EXPECT_FALSE(names->isVisible());
     EXPECT_TRUE(settings->isVisible());
 }
+
+// Coming back from one of its own screens the settings screen shows the
+// page it was left on with its unconfirmed edits; a new visit from the main
+// window starts from the live record again.
+struct ChildScreenCase {
+    const char* name;
+    // The page the screen is left on.
+    int page;
+    // Opens the child screen from that page and comes back from it.
+    std::function<void(SettingsInWindowTest&, WizardParaWidget*, MoJuWizard*)> visit;
+};
+
+void PrintTo(const ChildScreenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SettingsChildScreenTest : public SettingsInWindowTest,
+                                public ::testing::WithParamInterface<ChildScreenCase> {};
+
+TEST_P(SettingsChildScreenTest, ComingBackKeepsTheUnconfirmedEditsAndANewVisitDropsThem)
+{
+    // Standard type live, multi-detection chosen on the IO page but not
+    // confirmed, and a filter size changed on the System page.
+    gSystemParam->machineType = gSystemParam->nextMachineType = 0;
+    gSystemParam->showAllParams = 0;
+    *gSystemParamEdit = *gSystemParam;
+    window->SlotSystemPara();
+    const int filterSize = settings->filterSizeBox->value();
+    settings->filterSizeBox->AddOne();
+    answerer.beforeAnswer = [this](QDialog*) { window->accessLevel = 2; };
+    answerer.answers = {QDialog::Accepted};
+    Tap(settings->navButtons[3]);
+    answerer.beforeAnswer = nullptr;
+    ASSERT_EQ(settings->currentPage, 3);
+    settings->machineTypeCombo->setCurrentIndex(4);
+    const ChildScreenCase& c = GetParam();
+    if (c.page == 1)
+        settings->SlotToCamera();
+    else
+        settings->DoChangePage();
+    ASSERT_EQ(settings->currentPage, c.page);
+
+    c.visit(*this, settings, window.get());
+    ASSERT_TRUE(settings->isVisible());
+    EXPECT_EQ(settings->currentPage, c.page);
+    EXPECT_EQ(settings->machineTypeCombo->currentIndex(), 4);
+    EXPECT_EQ(settings->filterSizeBox->value(), filterSize + 1);
+    EXPECT_EQ(gSystemParam->nextMachineType, 0);
+
+    // Left without Confirm and opened again: the live record's values.
+    settings->hide();
+    window->SlotSystemPara();
+    ASSERT_TRUE(settings->isVisible());
+    EXPECT_EQ(settings->currentPage, 0);
+    EXPECT_EQ(settings->machineTypeCombo->currentIndex(), 0);
+    EXPECT_EQ(settings->filterSizeBox->value(), filterSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, SettingsChildScreenTest,
+    ::testing::Values(
+        ChildScreenCase{"IoPlan", 3,
+                        [](SettingsInWindowTest&, WizardParaWidget* s, MoJuWizard*) {
+                            s->customIoButton->click();
+                            ASSERT_TRUE(s->ioWidget->isVisible());
+                            s->ioWidget->confirmButton->click();
+                        }},
+        ChildScreenCase{"IoNames", 3,
+                        [](SettingsInWindowTest&, WizardParaWidget* s, MoJuWizard* w) {
+                            s->ioNameButton->click();
+                            ASSERT_FALSE(s->isVisible());
+                            auto* names = static_cast<CustomIONameWidget*>(w->customIoNameWidget);
+                            ASSERT_TRUE(names->isVisible());
+                            names->confirmButton->click();
+                        }},
+        ChildScreenCase{"CameraRenumberingReturned", 1,
+                        [](SettingsInWindowTest&, WizardParaWidget* s, MoJuWizard* w) {
+                            s->reorderButton->click();
+                            ASSERT_FALSE(s->isVisible());
+                            ASSERT_TRUE(w->widgetChangeCamera->isVisible());
+                            w->widgetChangeCamera->returnButton->click();
+                        }}),
+    [](const ::testing::TestParamInfo<ChildScreenCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -547,6 +547,42 @@ TEST_F(SettingsScreenTest, TheTitleBarShowsTheSerialOfItsFileAndTheVersion)
     }
 }
 
+// The first row of cyan heading ink in a column range, above `belowY`.
+int FirstCyanRow(const QImage& image, int left, int right, int belowY)
+{
+    for (int y = 0; y < belowY; ++y)
+        for (int x = left; x <= right; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() < 80 && c.green() > 200 && c.blue() > 200)
+                return y;
+        }
+    return -1;
+}
+
+// Large System page: in the multi-detection type the "Function Settings"
+// heading moves up 7 pixels with the lines, the "Delay" heading stays
+// where it is in the other types.
+TEST_F(SettingsScreenTest, MultiDetectionRaisesTheFunctionHeadingButNotTheDelayHeading)
+{
+    int delayTop[2] = {};
+    for (int multi = 0; multi < 2; ++multi) {
+        SCOPED_TRACE(multi);
+        live.machineType = multi ? 4 : 0;
+        live.detectNum = 8;
+        Build(QSize(1920, 1080));
+        Open();
+        const QImage shot = screen->grab().toImage();
+        // The headings' texts begin at x 30 and 930 of the frame, below the
+        // 50-pixel title bar and above the section lines.
+        delayTop[multi] = FirstCyanRow(shot.copy(0, 50, 300, 50), 30, 200, 50);
+        const int functionTop = FirstCyanRow(shot.copy(0, 50, 1300, 50), 930, 1200, 50);
+        ASSERT_GE(delayTop[multi], 0);
+        ASSERT_GE(functionTop, 0);
+        EXPECT_EQ(delayTop[multi] - functionTop, multi ? 7 : 0);
+    }
+    EXPECT_EQ(delayTop[1], delayTop[0]);
+}
+
 TEST_F(SettingsScreenTest, TheScreenKeepsItsOwnRecordConnectionForItsLife)
 {
     QDir("paraGroup").removeRecursively();
