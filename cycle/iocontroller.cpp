@@ -209,7 +209,7 @@ void IOController::SetOutput(int index, int value)
 {
     if (index < 0 || index > 8)
         return;
-    int level = value ? 1 : 0;
+    int level = value || (index == 0 && clampKeptHeld) ? 1 : 0;
     if (gSystemParam->outputInitState[index] == 1)
         level ^= 1;
     const int remap = gSystemParam->output4Use;
@@ -218,6 +218,13 @@ void IOController::SetOutput(int index, int value)
         outputs |= 1u << bit;
     else
         outputs &= ~(1u << bit);
+}
+
+void IOController::KeepClampHeld()
+{
+    clampKeptHeld = true;
+    SetOutput(0, 1);
+    SendOutputs();
 }
 
 void IOController::ResetOutputs()

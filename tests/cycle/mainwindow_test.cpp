@@ -1,4 +1,6 @@
 #include "mainwindowfixture.h"
+#include "ioboardsimulator.h"
+#include "iocontroller.h"
 
 #include "cameraglobals.h"
 #include "cammerwidget.h"
@@ -190,7 +192,16 @@ void PrintTo(const RestoreCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class RestoreTest : public MainWindowTest, public ::testing::WithParamInterface<RestoreCase> {};
+class RestoreTest : public MainWindowTest, public ::testing::WithParamInterface<RestoreCase> {
+protected:
+    // Output 0's polarity in the shipped parameter record.
+    int ShippedClampPolarity()
+    {
+        SystemParam shipped;
+        EXPECT_TRUE(shipped.LoadReadOnly(work.filePath("paraGroup/default/PARAM.db")));
+        return shipped.outputInitState[0];
+    }
+};
 
 // An unreadable file is restored as a missing one, but only once it has
 // been put aside under a name of its own, never over an earlier one.
@@ -224,7 +235,39 @@ TEST_P(RestoreTest, ABrokenCoreDatabaseIsRestoredAfterItsMessageAndRestartsWitho
     const QString stem = QFileInfo(file).completeBaseName();
     const QString earlier = QString("%1.damaged-20261218-100000.db").arg(stem);
     work.write(earlier, "earlier");
+    // The board on its port all along: while the message waits, the clamp
+    // is held and the board is polled.
+    IoBoardSimulator board;
+    ASSERT_TRUE(board.IsOpen());
+    SetIOSerialPortPathForTest(board.DevicePath());
+    const int clampBit = ShippedClampPolarity() == 1 ? 0 : 1;
+    bool heldDuringMessage = false, polledAfterHold = false;
+    answerer.beforeAnswer = [&](QDialog*) {
+        if (answerer.texts.size() != 1)
+            return;
+        const auto held = board.WaitForCommand(
+            [&](const IoBoardSimulator::Command& k) { return k.command == 1 && (k.value & 1) == clampBit; }, 3000);
+        heldDuringMessage = held.command == 1 && (board.DrivenOutputs() & 1) == clampBit;
+        polledAfterHold = board.WaitForCommand([&](const IoBoardSimulator::Command& k) {
+            return k.command == 2 && k.time > held.time;
+        }, 3000).command == 2;
+    };
     Build();
+    EXPECT_TRUE(heldDuringMessage);
+    EXPECT_TRUE(polledAfterHold);
+
+    // A restart is under way: the start's own hold ends after its ticks,
+    // this one does not.
+    window->runTimer->stop();
+    for (int tick = 0; tick < 100; ++tick)
+        window->Run();
+    window->runTimer->stop();
+    EXPECT_EQ(int(gIoController->GetBit(1, 0)), clampBit);
+    for (int poll = 0; poll < 3; ++poll) {
+        board.ClearCommands();
+        board.WaitForCommand([](const IoBoardSimulator::Command& k) { return k.command == 2; }, 3000);
+    }
+    EXPECT_EQ(int(board.DrivenOutputs() & 1), clampBit);
 
     ASSERT_FALSE(answerer.texts.isEmpty());
     EXPECT_EQ(answerer.texts.first(), gLangText[c.messageRow][c.language]);
