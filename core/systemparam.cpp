@@ -157,13 +157,13 @@ const char* const kSaveOrder[] = {
     "system10", "system11", "system12"};
 
 // Rows the store adds when they are missing (the first 15 keys it never adds).
-QString DefaultValue(const QString& key)
+// Every output idles inactive, the alarm too: an alarm output that idled in
+// state 1 would be on at every start but the first while no alarm is raised.
+QString DefaultValue(const QString&)
 {
     QStringList zeros;
     for (int i = 0; i < 20; ++i)
         zeros << QStringLiteral("0");
-    if (key == QLatin1String("system7"))
-        zeros[6] = QStringLiteral("1");  // the alarm output idles in state 1
     return zeros.join(QLatin1Char(' '));
 }
 

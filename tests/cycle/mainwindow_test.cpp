@@ -25,6 +25,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -164,6 +166,39 @@ TEST_F(MainWindowTest, ChangedCameraCountAsksAndYesClearsTheSerialsAndRestarts)
     EXPECT_EQ(MachineCommands(), QStringList{"reboot"});
     for (const QString& serial : gCameraSerials)
         EXPECT_EQ(serial, "0");
+}
+
+// The first start adds the parameter rows a shipped file lacks; the next
+// one runs on them. At neither is the alarm output on without an alarm,
+// and the status bar's lamp shows what the board drives.
+TEST_F(MainWindowTest, TheAlarmOutputIsOffAtEveryStartWithBoundCameras)
+{
+    IoBoardSimulator board;
+    ASSERT_TRUE(board.IsOpen());
+    for (int k = 0; k < 2; ++k)
+        ASSERT_TRUE(ExecOnFile(work.filePath("SN.db"), "UPDATE sysparam SET value = ? WHERE name = ?",
+                               {QString("STOREDSERIAL%1").arg(k), QString("serialNB%1").arg(k)}));
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        if (start > 1) {
+            TearDown();
+            SetUp();
+        }
+        SetIOSerialPortPathForTest(board.DevicePath());
+        AddCamera(true, "STOREDSERIAL0");
+        AddCamera(true, "STOREDSERIAL1");
+        Build();
+        ASSERT_EQ(gCameraCount, 2);
+        EXPECT_TRUE(answerer.texts.isEmpty()) << answerer.texts.join('|').toStdString();
+
+        QDeadlineTimer deadline(5000);
+        while (board.DrivenOutputs() != (gIoController->outputs & 0x3FF) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_EQ(board.DrivenOutputs(), gIoController->outputs & 0x3FF);
+        EXPECT_NE(window->displayState, 2);
+        EXPECT_EQ(gIoController->GetBit(1, 2), 0) << "the status bar's alarm lamp";
+        EXPECT_EQ((board.DrivenOutputs() >> 2) & 1, 0) << "the board's alarm output";
+    }
 }
 
 TEST_F(MainWindowTest, NoStoredSerialAsksNothingWhateverTheNumberOfCameras)
