@@ -254,4 +254,26 @@ TEST_F(EndToEndTest, CyclesHoldAndReleaseTheMachineAndAForeignObjectStopsItUntil
     EXPECT_TRUE(shims.Recorded().filter("reboot").isEmpty());
 }
 
+// A parameter file cut short (a power cut while it was written): its restore
+// message waits for the operator, and all that time the board is polled
+// and told to hold the clamp; nothing is restarted before the answer.
+TEST_F(EndToEndTest, ADamagedParameterFileHoldsTheClampWhileItsRestoreMessageWaits)
+{
+    const QByteArray sound = work.read("PARAM.db");
+    work.write("PARAM.db", sound.left(sound.size() / 2));
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return !board.Commands().isEmpty(); }, 20000))
+        << "the IO link never reached the board " << Output().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return Bit(board, 0); }, 5000)) << "the clamp is not held";
+    board.ClearCommands();
+    QThread::msleep(2000);
+    EXPECT_TRUE(Bit(board, 0));
+    int polls = 0;
+    for (const IoBoardSimulator::Command& c : board.Commands())
+        polls += c.command == 2 ? 1 : 0;
+    EXPECT_GT(polls, 20) << "the board is not polled while the message waits";
+    EXPECT_TRUE(shims.Recorded().filter("reboot").isEmpty());
+    EXPECT_EQ(monitor.state(), QProcess::Running) << Output().toStdString();
+}
+
 }  // namespace
