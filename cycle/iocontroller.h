@@ -55,6 +55,7 @@ class IOThread : public QThread {
     Q_OBJECT
 public:
     std::atomic<bool> stopRequested{false};
+    QString portPath;  // set before the thread starts
 
 protected:
     void run() override;
