@@ -100,7 +100,7 @@ public:
     // thread must do before and after in camera order, the pixel work of
     // all of them at once.
     // A camera is judged only on a frame taken after the run began: each
-    // waits for one, a few of its frame periods and at most 500 ms. One
+    // waits for one, three of its frame periods (200 to 500 ms). One
     // without is judged NG, named in the operation record, and holds the
     // clamp as an NG does. Views without a camera (demo views), a stored
     // picture in the editor and externally triggered cameras are judged on

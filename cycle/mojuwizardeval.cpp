@@ -214,10 +214,11 @@ QVector<int> MoJuWizard::AwaitFreshFrames(const QVector<int>& cameraSlots)
         if (!view || view->cameraType == CamNone || waiting.contains(c))
             continue;
         waiting << c;
-        // Three frame periods, and 500 ms for a camera whose rate is not
-        // known (the first second) or that has fallen silent.
+        // Three frame periods, but 200 ms at least, so that a frame late on
+        // a busy panel does not stop the machine; 500 ms for a camera whose
+        // rate is not known (the first second) or that has fallen silent.
         const int fps = cameraFps[c];
-        waitMs = std::max(waitMs, fps > 0 ? std::min(500, 3 * 1000 / fps + 1) : 500);
+        waitMs = std::max(waitMs, fps > 0 ? std::clamp(3 * 1000 / fps + 1, 200, 500) : 500);
     }
     QElapsedTimer waited;
     waited.start();

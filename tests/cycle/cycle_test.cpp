@@ -992,6 +992,12 @@ protected:
         ASSERT_TRUE(board.IsOpen());
         SetIOSerialPortPathForTest(board.DevicePath());
     }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        // A loss this test left would hold up the cycles of the next.
+        gCameraLost = 0;
+    }
     // Adds the camera; its device id.
     int AddDevice(bool network)
     {
@@ -1098,6 +1104,7 @@ TEST_F(StalledCameraTest, TheSupervisionTakesASilentCameraAsLostAtItsSecondNetwo
         CameraSimulation::SetFramesStopped(id, true);
         window->SlotFPS();  // the second that still had frames
         ASSERT_EQ(gCameraLost, 0);
+        const int before = Remarks(work.filePath("RECORD.db")).size();
 
         int seconds = 0;
         while (!gCameraLost && seconds < 10) {
@@ -1107,7 +1114,7 @@ TEST_F(StalledCameraTest, TheSupervisionTakesASilentCameraAsLostAtItsSecondNetwo
         EXPECT_EQ(seconds, c.seconds);
         EXPECT_EQ(window->cameraFps[0], 0);
         EXPECT_EQ(gIoController->GetBit(1, 0), gSystemParam->outputInitState[0] == 1 ? 0 : 1);
-        EXPECT_TRUE(Remarks(work.filePath("RECORD.db")).contains("The 1th Camera Lost, 1"));
+        EXPECT_EQ(Remarks(work.filePath("RECORD.db")).mid(before).filter("th Camera Lost, 1").size(), 1);
     }
 }
 
