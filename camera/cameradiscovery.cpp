@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QDebug>
 #include <QFile>
+#include <QMutexLocker>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
@@ -37,6 +38,9 @@ const DiscoverySeams* gSeams = nullptr;
 // Per camera: its device came back but it did not reopen, and that loss is
 // already in the record; cleared once every camera is open again.
 bool gReopenFailureRecorded[8] = {};
+// Per camera: lost while its device stayed present, for want of frames; it
+// is back only once a frame comes again.
+bool gLostForSilence[8] = {};
 
 void Record(const QString& text)
 {
@@ -208,6 +212,44 @@ void DeclareLoss(CammerWidgetBase* view, int camera, bool record)
     }
 }
 
+// The camera is present and open but silent: lost as a gone one is, but
+// left open and grabbing, so that a stream that comes back is seen at its
+// first frame (closing waits for the grab thread's pass, which a source
+// that blocks may hold up).
+void DeclareSilence(CammerWidgetBase* view, int camera)
+{
+    gLostForSilence[camera] = true;
+    {
+        QMutexLocker lock(gCamMutex[view->cameraIndex]);
+        gFrameReady[view->cameraIndex] = false;
+    }
+    gCameraLost = 1;
+    ++gCameraLossCount;
+    Record(Text(kLostRecordRow).arg(gCameraLossCount).arg(camera + 1));
+    if (gCameraHost && !gCameraHost->DetectionStopped())
+        gCameraHost->HoldClamp();
+    view->cameraOk = false;
+    if (gWarnBox) {
+        gWarnBox->setText(Text(kLostMessageRow));
+        gWarnBox->show();
+    }
+}
+
+// A frame handed over and not yet taken by the cycle: the tick takes none
+// while a loss is handled.
+bool FrameWaiting(const CammerWidgetBase& view)
+{
+    QMutexLocker lock(gCamMutex[view.cameraIndex]);
+    return gFrameReady[view.cameraIndex];
+}
+
+// Frames are expected all the time, unless the cameras wait for an
+// external trigger (then a pause is the machine's, not the camera's).
+bool FramesExpected()
+{
+    return !gSystemParam || gSystemParam->externalTrigger == 0;
+}
+
 }  // namespace
 
 void SetInputDevicesPathForTest(const QString& path)
@@ -222,6 +264,7 @@ void SetDiscoverySeamsForTest(const DiscoverySeams* seams)
 
 void EnumerateCameras()
 {
+    std::fill(std::begin(gLostForSilence), std::end(gLostForSilence), false);
     qDeleteAll(gCamTypeCounts);
     gCamTypeCounts.clear();
     qDeleteAll(gCamEntries);
@@ -283,6 +326,7 @@ void SaveCameraSerialNumbers(bool clear)
         Record(QStringLiteral("Save SN %1: %2").arg(slot + 1).arg(gCameraSerials[slot]));
 }
 
+
 void CheckCameraLost(int camera, bool stalled)
 {
     if (gCameraLost)
@@ -292,8 +336,14 @@ void CheckCameraLost(int camera, bool stalled)
         return;
     const int count = CountFamilyNow(view->cameraType, stalled, false);
     if (count == CountCamerasOfType(view->cameraType)) {
-        if (view->IsOpen())
+        if (view->IsOpen()) {
+            // Present and open, but silent (a stream that stopped, a cable
+            // half out): nothing can be judged on it, so it is lost as a
+            // gone one is, until it delivers again.
+            if (stalled && FramesExpected() && !gLostForSilence[camera])
+                DeclareSilence(view, camera);
             return;
+        }
         // Its device is back but it did not reopen: detection must not run
         // on its last picture, so it stays lost until it opens.
         const bool firstFailure = !gReopenFailureRecorded[camera];
@@ -336,11 +386,28 @@ void RestartCameras()
         CheckCameraLost(lastClosed, false);
         return;
     }
+    // A camera lost for its silence is back with its first frame; until
+    // then the loss stays, with its one record.
+    bool silent = false;
+    for (int i = 0; i < gCameraCount && i < 8; ++i) {
+        const CammerWidgetBase* view = View(i);
+        if (!view || !gLostForSilence[i])
+            continue;
+        if (FrameWaiting(*view))
+            gLostForSilence[i] = false;
+        else
+            silent = true;
+    }
+    if (silent) {
+        gCameraLost = 1;
+        return;
+    }
     SetAllCamerasFrameRate();
     if (gWarnBox)
         gWarnBox->hide();
     Record(QStringLiteral("Camera Restart"));
     std::fill(std::begin(gReopenFailureRecorded), std::end(gReopenFailureRecorded), false);
+    std::fill(std::begin(gLostForSilence), std::end(gLostForSilence), false);
 }
 
 bool RetryLostCameras()

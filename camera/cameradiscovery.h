@@ -29,11 +29,14 @@ void SaveCameraSerialNumbers(bool clear);
 // after a restart, did not reopen) the loss is recorded, the clamp held
 // unless detection is stopped, the camera closed and gCameraLost set.
 // `stalled`: called by the one-second supervision for a camera without
-// frames (a capture device then counts as gone).
+// frames (a capture device then counts as gone). A camera still present
+// and open but without frames is lost too, unless the cameras wait for an
+// external trigger; it stays open, and the loss lasts until it delivers.
 void CheckCameraLost(int camera, bool stalled);
 
 // Recounts every family; when all are complete, reopens the closed cameras.
-// "Camera Restart" is recorded once every camera is open again; until then
+// "Camera Restart" is recorded once every camera is open again and every
+// camera lost for its silence has delivered a frame; until then
 // gCameraLost stays set.
 void RestartCameras();
 

@@ -157,13 +157,13 @@ const char* const kSaveOrder[] = {
     "system10", "system11", "system12"};
 
 // Rows the store adds when they are missing (the first 15 keys it never adds).
-QString DefaultValue(const QString& key)
+// Every output idles inactive, the alarm too: an alarm output that idled in
+// state 1 would be on at every start but the first while no alarm is raised.
+QString DefaultValue(const QString&)
 {
     QStringList zeros;
     for (int i = 0; i < 20; ++i)
         zeros << QStringLiteral("0");
-    if (key == QLatin1String("system7"))
-        zeros[6] = QStringLiteral("1");  // the alarm output idles in state 1
     return zeros.join(QLatin1Char(' '));
 }
 
@@ -416,6 +416,49 @@ void SystemParam::Load()
     BuildStepPlan();
     FillIoNames(*this);
     LoadCameraSerials(*this);
+}
+
+bool SystemParam::LoadReadOnly(const QString& path)
+{
+    if (!QFile::exists(path))
+        return false;
+    const QString connection = QStringLiteral("paramReadOnly");
+    bool readable = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            readable = query.exec(QStringLiteral("PRAGMA quick_check")) && query.next()
+                       && query.value(0).toString() == QLatin1String("ok")
+                       && query.exec(QStringLiteral("SELECT count(*) FROM %1").arg(kTable));
+            if (readable) {
+                // The language and the step plan's globals belong to the
+                // record Load fills; this one leaves them as they were.
+                const int language = gLanguage;
+                const int stepCount = gDetectStepCount;
+                const int leftMold = gMainWindowBase ? gMainWindowBase->leftMoldActive : 0;
+                for (const char* k : kLoadOrder) {
+                    const QString key = QString::fromLatin1(k);
+                    if (key == QLatin1String("password"))
+                        continue;
+                    QString value;
+                    if (SelectValue(query, key, &value))
+                        ParseInto(value, KeyPositions(*this, key));
+                }
+                CorrectRanges(*this);
+                BuildStepPlan();
+                gLanguage = language;
+                gDetectStepCount = stepCount;
+                if (gMainWindowBase)
+                    gMainWindowBase->leftMoldActive = leftMold;
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return readable;
 }
 
 bool SystemParam::Save()

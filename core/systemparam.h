@@ -15,6 +15,13 @@ struct SystemParam {
     // corrects values out of range and builds the step plan and IO names.
     void Load();
 
+    // Fills the record from table "sysparam" of the database file `path`
+    // as Load would, but read-only: no side file, no serials, no row added.
+    // Enough for the IO board link before the core databases are checked
+    // or restored. False, leaving the record as constructed, when SQLite
+    // cannot read the file.
+    bool LoadReadOnly(const QString& path);
+
     // Writes every key back in one transaction. Returns false when a key's
     // row is missing or the database refused a statement.
     bool Save();

@@ -31,12 +31,12 @@ QString gPortPathOverride;
 
 // Creates and opens the port in the thread that will drive it: a serial
 // port object moves data only in the thread that owns it.
-void OpenIOSerialPort()
+void OpenIOSerialPort(const QString& path)
 {
     gSerialPort = new QSerialPort;
-    gSerialPort->setPortName(IOSerialPortPath());
+    gSerialPort->setPortName(path);
     if (!gSerialPort->open(QIODevice::ReadWrite)) {
-        LOG(INFO) << "IO board port " << IOSerialPortPath().toStdString() << " not opened: "
+        LOG(INFO) << "IO board port " << path.toStdString() << " not opened: "
                   << gSerialPort->errorString().toStdString();
         return;
     }
@@ -106,23 +106,24 @@ ScanResult ScanReports(quint32 wanted)
 // no output change reaches it.
 class SilenceWatch {
 public:
-    SilenceWatch() { sinceReport_.start(); }
+    explicit SilenceWatch(const QString& path) : path_(path.toStdString()) { sinceReport_.start(); }
     void Pass(bool inputReport)
     {
         if (inputReport) {
             if (silent_)
-                LOG(WARNING) << "IO board answers again on " << IOSerialPortPath().toStdString();
+                LOG(WARNING) << "IO board answers again on " << path_;
             silent_ = false;
             sinceReport_.restart();
         } else if (!silent_ && sinceReport_.hasExpired(kSilentMs)) {
             LOG(WARNING) << "IO board silent: no input report for " << kSilentMs << " ms on "
-                         << IOSerialPortPath().toStdString();
+                         << path_;
             silent_ = true;
         }
     }
 
 private:
     static constexpr qint64 kSilentMs = 1000;
+    std::string path_;
     QElapsedTimer sinceReport_;
     bool silent_ = false;
 };
@@ -162,8 +163,8 @@ void SetIOSerialPortPathForTest(const QString& path)
 
 void IOThread::run()
 {
-    OpenIOSerialPort();
-    SilenceWatch silence;
+    OpenIOSerialPort(portPath);
+    SilenceWatch silence(portPath);
     while (!stopRequested.load()) {
         quint32 wanted;
         {
@@ -196,6 +197,9 @@ void IOThread::run()
 void IOController::Start()
 {
     ioThread = new IOThread;
+    // Taken here: the start-up copies of the settings follow while the
+    // thread opens the port.
+    ioThread->portPath = IOSerialPortPath();
     inputs = 0;
     gRxFill = 0;
     gPollCounter = 0;
@@ -209,7 +213,7 @@ void IOController::SetOutput(int index, int value)
 {
     if (index < 0 || index > 8)
         return;
-    int level = value ? 1 : 0;
+    int level = value || (index == 0 && clampKeptHeld) ? 1 : 0;
     if (gSystemParam->outputInitState[index] == 1)
         level ^= 1;
     const int remap = gSystemParam->output4Use;
@@ -218,6 +222,13 @@ void IOController::SetOutput(int index, int value)
         outputs |= 1u << bit;
     else
         outputs &= ~(1u << bit);
+}
+
+void IOController::KeepClampHeld()
+{
+    clampKeptHeld = true;
+    SetOutput(0, 1);
+    SendOutputs();
 }
 
 void IOController::ResetOutputs()

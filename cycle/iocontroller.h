@@ -26,6 +26,9 @@ public:
     // effect on the board only after SendOutputs.
     void SetOutput(int index, int value);
     void ResetOutputs();
+    // From now on output 0 stays active whatever is asked of it: a restart
+    // has been started and nothing is judged any more until it comes.
+    void KeepClampHeld();
     // Publishes the output word to the IO thread.
     void SendOutputs();
 
@@ -44,6 +47,7 @@ public:
     quint32 outputs = 0;
     quint32 inputs = 0;
     IOThread* ioThread = nullptr;
+    bool clampKeptHeld = false;
 };
 
 // The poll loop: one pass every 5 ms for as long as the process runs.
@@ -51,6 +55,7 @@ class IOThread : public QThread {
     Q_OBJECT
 public:
     std::atomic<bool> stopRequested{false};
+    QString portPath;  // set before the thread starts
 
 protected:
     void run() override;

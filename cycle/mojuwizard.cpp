@@ -61,6 +61,8 @@ void Pause(int ms)
 
 // Restores a core database from its template and restarts, after the
 // operator confirmed the message. Without `copy` only the restart is made.
+// The board link is up and holds the clamp meanwhile; from the restart on
+// it holds it for good.
 void RestoreAndReboot(const QString& message, const QStringList& copyArguments, int pauseMs, bool copy = true)
 {
     gWarnBox->setText(message);
@@ -69,6 +71,8 @@ void RestoreAndReboot(const QString& message, const QStringList& copyArguments, 
     if (copy)
         run.Execute(QStringLiteral("cp"), copyArguments);
     Pause(pauseMs);
+    if (gIoController)
+        gIoController->KeepClampHeld();
     run.Execute(QStringLiteral("reboot"), {});
 }
 
@@ -148,10 +152,29 @@ MoJuWizard::MoJuWizard() : QWidget(nullptr)
 
     if (!gWarnBox)
         gWarnBox = new WarnBox(nullptr);
+
+    // The board link comes first, with the clamp held: the checks and
+    // restores of the databases below may wait for the operator, and the
+    // board would keep its power-on outputs (the clamp free) meanwhile. Its
+    // port and polarities are read from PARAM.db if SQLite can read it,
+    // else from the shipped default record.
+    auto* linkParams = new SystemParam;
+    if (!linkParams->LoadReadOnly(QStringLiteral("PARAM.db")))
+        linkParams->LoadReadOnly(QStringLiteral("./paraGroup/default/PARAM.db"));
+    gSystemParam = linkParams;
+    gSerialPortNo = linkParams->serialPort;
+    gIoController = new IOController;
+    gIoController->Start();
+    HoldClamp();
+
     OpenCoreDatabases();
 
     gSystemParam = new SystemParam;
     gSystemParam->Load();
+    delete linkParams;
+    // The output word again, with the polarities of the record in use.
+    gIoController->ResetOutputs();
+    HoldClamp();
     gSystemParamEdit = new SystemParam;
     ApplyStartUpCopies(*gSystemParam);
     gSdkMask = kSdkMindVision | kSdkHikrobot | kSdkNetCamera | kSdkCapture;
@@ -181,11 +204,6 @@ MoJuWizard::MoJuWizard() : QWidget(nullptr)
     if (!gNumCharInput)
         gNumCharInput = new NumCharInput(nullptr);
     WatchKeypads();
-
-    // The clamp stays held until detection starts.
-    gIoController = new IOController;
-    gIoController->Start();
-    HoldClamp();
 
     grayColorTable = GrayColorTable();
     detectPool = new QThreadPool(this);
@@ -369,6 +387,7 @@ void MoJuWizard::MakeCameraViews(int entriesFound)
         if (gChooseBox->exec() == QDialog::Accepted) {
             SaveCameraSerialNumbers(true);
             FLushAll();
+            gIoController->KeepClampHeld();
             CommandRunner::Instance().Execute(QStringLiteral("reboot"), {});
         }
     }

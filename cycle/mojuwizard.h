@@ -99,8 +99,16 @@ public:
     // Runs `step` on every camera, or on those in `cameraSlots`: what the GUI
     // thread must do before and after in camera order, the pixel work of
     // all of them at once.
+    // A camera is judged only on a frame taken after the run began: each
+    // waits for one, three of its frame periods (200 to 500 ms). One
+    // without is judged NG, named in the operation record, and holds the
+    // clamp as an NG does. Views without a camera (demo views), a stored
+    // picture in the editor and externally triggered cameras are judged on
+    // what they show.
     void RunStepOnAllCameras(int step);
     void RunStepOnCameras(const QVector<int>& cameraSlots, int step);
+    // The slots of `cameraSlots` that got no frame within their wait.
+    QVector<int> AwaitFreshFrames(const QVector<int>& cameraSlots);
 
     // ---- members --------------------------------------------------------
     // Child screens, Qt children of the main window.
@@ -279,6 +287,8 @@ protected:
 private:
     // The cycle tick's parts.
     void TakeFrames();
+    // Takes the frame camera slot `slot` handed over, if there is one.
+    bool TakeFrame(int slot);
     void FinishTick();
     // Repaints what the tick changed on screen: views with a new frame (at
     // most once per screen refresh) or with a changed state, the status bar

@@ -132,25 +132,27 @@ void MoJuWizard::Run()
 void MoJuWizard::TakeFrames()
 {
     for (int c = 0; c < 8; ++c)
-        newFrame[c] = false;
-    for (int c = 0; c < std::min(gCameraCount, 8); ++c) {
-        CammerWidget* view = View(c);
-        if (!view || !view->grabBuffer || !view->displayBuffer)
-            continue;
-        const int index = view->cameraIndex;
-        {
-            QMutexLocker lock(gCamMutex[index]);
-            if (!gFrameReady[index])
-                continue;
-            std::memcpy(view->grabBuffer, view->displayBuffer, static_cast<size_t>(view->frameBytes));
-            gFrameReady[index] = false;
-        }
-        const int channels = view->frameBytes >= 4 * view->pixelCount ? 4 : 1;
-        const cv::Mat frame(view->imageHeight, view->imageWidth, channels == 4 ? CV_8UC4 : CV_8UC1, view->grabBuffer);
-        view->meanGray = static_cast<int>(cv::mean(frame)[0]);
-        ++framesTaken[c];
-        newFrame[c] = true;
+        newFrame[c] = c < std::min(gCameraCount, 8) && TakeFrame(c);
+}
+
+bool MoJuWizard::TakeFrame(int slot)
+{
+    CammerWidget* view = View(slot);
+    if (!view || !view->grabBuffer || !view->displayBuffer)
+        return false;
+    const int index = view->cameraIndex;
+    {
+        QMutexLocker lock(gCamMutex[index]);
+        if (!gFrameReady[index])
+            return false;
+        std::memcpy(view->grabBuffer, view->displayBuffer, static_cast<size_t>(view->frameBytes));
+        gFrameReady[index] = false;
     }
+    const int channels = view->frameBytes >= 4 * view->pixelCount ? 4 : 1;
+    const cv::Mat frame(view->imageHeight, view->imageWidth, channels == 4 ? CV_8UC4 : CV_8UC1, view->grabBuffer);
+    view->meanGray = static_cast<int>(cv::mean(frame)[0]);
+    ++framesTaken[slot];
+    return true;
 }
 
 void MoJuWizard::FinishTick()

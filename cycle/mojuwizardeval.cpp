@@ -28,12 +28,15 @@
 #include "widgetchangecamera.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QImage>
 #include <QMutexLocker>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent>
 
+#include <glog/logging.h>
 #include <opencv2/core.hpp>
 
 #include <algorithm>
@@ -200,6 +203,36 @@ void MoJuWizard::RunStepOnAllCameras(int step)
     RunStepOnCameras(cameraSlots, step);
 }
 
+QVector<int> MoJuWizard::AwaitFreshFrames(const QVector<int>& cameraSlots)
+{
+    QVector<int> waiting;
+    if (gSystemParam->externalTrigger || !EditorShowsLive())
+        return waiting;
+    int waitMs = 0;
+    for (int c : cameraSlots) {
+        const CammerWidget* view = View(c);
+        if (!view || view->cameraType == CamNone || waiting.contains(c))
+            continue;
+        waiting << c;
+        // Three frame periods, but 200 ms at least, so that a frame late on
+        // a busy panel does not stop the machine; 500 ms for a camera whose
+        // rate is not known (the first second) or that has fallen silent.
+        const int fps = cameraFps[c];
+        waitMs = std::max(waitMs, fps > 0 ? std::clamp(3 * 1000 / fps + 1, 200, 500) : 500);
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (!waiting.isEmpty()) {
+        for (int k = waiting.size() - 1; k >= 0; --k)
+            if (TakeFrame(waiting[k]))
+                waiting.remove(k);
+        if (waiting.isEmpty() || waited.hasExpired(waitMs))
+            break;
+        QThread::msleep(1);
+    }
+    return waiting;
+}
+
 void MoJuWizard::RunStepOnCameras(const QVector<int>& cameraSlots, int step)
 {
     struct Run {
@@ -209,6 +242,7 @@ void MoJuWizard::RunStepOnCameras(const QVector<int>& cameraSlots, int step)
         DetectOutcome* outcome;
     };
     std::vector<Run> runs;
+    const QVector<int> withoutFrame = AwaitFreshFrames(cameraSlots);
     // What comes before the pixel work runs camera by camera on this thread.
     for (int c : cameraSlots) {
         if (c < 0 || c >= std::min(gCameraCount, 8))
@@ -216,6 +250,15 @@ void MoJuWizard::RunStepOnCameras(const QVector<int>& cameraSlots, int step)
         int s = step;
         if (!PrepareRun(c, s))
             continue;
+        if (withoutFrame.contains(c)) {
+            // Its last picture may be from before the mould opened.
+            LOG(WARNING) << "Camera " << c + 1 << " delivered no frame for step " << s + 1 << ": judged NG";
+            InsertRecord(QStringLiteral("Camera %1 No Frame").arg(c + 1));
+            currentStep = s;
+            View(c)->cameraOk = false;
+            FinishRun(c, s);
+            continue;
+        }
         runs.push_back({c, s, gVerdictForTest ? DetectJob() : View(c)->detector->PrepareDetect(s), &detectOutcomes[c]});
     }
     if (runs.empty())

@@ -26,6 +26,10 @@
 
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kWidth = 640;
@@ -252,6 +256,86 @@ TEST_F(EndToEndTest, CyclesHoldAndReleaseTheMachineAndAForeignObjectStopsItUntil
 
     EXPECT_EQ(monitor.state(), QProcess::Running) << Output().toStdString();
     EXPECT_TRUE(shims.Recorded().filter("reboot").isEmpty());
+}
+
+// A parameter file cut short (a power cut while it was written): its restore
+// message waits for the operator, and all that time the board is polled
+// and told to hold the clamp; nothing is restarted before the answer.
+TEST_F(EndToEndTest, ADamagedParameterFileHoldsTheClampWhileItsRestoreMessageWaits)
+{
+    const QByteArray sound = work.read("PARAM.db");
+    work.write("PARAM.db", sound.left(sound.size() / 2));
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return !board.Commands().isEmpty(); }, 20000))
+        << "the IO link never reached the board " << Output().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return Bit(board, 0); }, 5000)) << "the clamp is not held";
+    board.ClearCommands();
+    QThread::msleep(2000);
+    EXPECT_TRUE(Bit(board, 0));
+    int polls = 0;
+    for (const IoBoardSimulator::Command& c : board.Commands())
+        polls += c.command == 2 ? 1 : 0;
+    EXPECT_GT(polls, 20) << "the board is not polled while the message waits";
+    EXPECT_TRUE(shims.Recorded().filter("reboot").isEmpty());
+    EXPECT_EQ(monitor.state(), QProcess::Running) << Output().toStdString();
+}
+
+// The camera's stream stalls while the camera stays present (its picture
+// file turned into a FIFO that a writer holds open and silent). The next
+// cycle cannot be judged on a picture of its own: the clamp stays held, the
+// camera is named, and after a second the camera is taken as lost. Once
+// pictures come again the camera is back, and the door clears the alarm
+// with a re-check on a new picture.
+TEST_F(EndToEndTest, AStalledCameraHoldsTheMachineUntilItDeliversAgainAndTheDoorClears)
+{
+    PrepareSettings(work);
+    if (HasFatalFailure())
+        return;
+    board.SetInput(1, true);  // the safety door is closed
+    Start();
+    const QString record = work.filePath("RECORD.db");
+    ASSERT_TRUE(WaitFor([&] { return RecordRemarks(record).contains("The system is ready, there is 1 cameras"); }, 20000))
+        << Output().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !Bit(board, 0) && !Bit(board, 1) && !Bit(board, 2); }));
+    QThread::msleep(1500);
+
+    const QByteArray live = work.filePath("sim/live.bmp").toLocal8Bit();
+    const QByteArray fifo = work.filePath("sim/live.fifo").toLocal8Bit();
+    ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
+    ASSERT_EQ(std::rename(fifo.constData(), live.constData()), 0);
+    int writer = -1;
+    QDeadlineTimer held(5000);
+    while (writer < 0 && !held.hasExpired()) {
+        writer = open(live.constData(), O_WRONLY | O_NONBLOCK);
+        if (writer < 0)
+            QThread::msleep(1);
+    }
+    ASSERT_GE(writer, 0) << "the camera never read its picture file";
+    QThread::msleep(200);
+
+    board.SetInput(0, true);
+    EXPECT_TRUE(WaitFor([&] { return RecordRemarks(record).contains("Camera 1 No Frame"); }, 3000))
+        << RecordRemarks(record).join('|').toStdString();
+    EXPECT_TRUE(WaitFor([&] { return RecordRemarks(record).contains("The 1th Camera Lost, 1"); }, 3000))
+        << RecordRemarks(record).join('|').toStdString();
+    QThread::msleep(1000);
+    EXPECT_TRUE(Bit(board, 0)) << "the clamp must stay held while the camera is silent";
+    EXPECT_EQ(RecordRemarks(record).filter("Camera Lost").size(), 1);
+
+    ASSERT_TRUE(ShowPicture(work, false));
+    close(writer);
+    EXPECT_TRUE(WaitFor([&] { return RecordRemarks(record).contains("Camera Restart"); }, 5000))
+        << RecordRemarks(record).join('|').toStdString();
+    EXPECT_TRUE(Bit(board, 0)) << "the alarm of the cycle without a picture stands";
+
+    board.SetInput(0, false);
+    board.SetInput(1, false);
+    EXPECT_TRUE(WaitFor([&] { return !Bit(board, 2); }, 2000));
+    QThread::msleep(300);
+    board.SetInput(1, true);
+    EXPECT_TRUE(WaitFor([&] { return !Bit(board, 0) && !Bit(board, 1) && !Bit(board, 2); }, 4000))
+        << RecordRemarks(record).join('|').toStdString();
+    EXPECT_EQ(monitor.state(), QProcess::Running) << Output().toStdString();
 }
 
 }  // namespace

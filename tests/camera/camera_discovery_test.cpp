@@ -13,6 +13,8 @@
 
 #include <QFile>
 #include <QMutexLocker>
+#include <QThread>
+#include <QDeadlineTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
@@ -695,12 +697,14 @@ TEST_F(CameraLossTest, AFrameSourceThatBlocksHoldsUpNeitherTheLossCheckNorTheFra
 {
     // A FIFO in place of the camera's image file holds the read of its next
     // picture. Meanwhile the GUI thread's loss check enumerates the family's
-    // devices and finds the camera there, and the cycle's frame hand-over
-    // goes on; neither waits for the read.
+    // devices, finds the camera there but silent and takes it as lost, and
+    // the cycle's frame hand-over goes on; neither waits for the read. The
+    // camera's first frame after the read ends the loss.
     for (const Family* f : {&kMindFamily, &kHikFamily, &kNetFamily}) {
         SCOPED_TRACE(f->name);
         TearDown();
         SetUp();
+        live.externalTrigger = 0;
         BlockingImageFile file(workDir.filePath(QStringLiteral("picture.png")), 90);
         frames = file.Source();
         CammerWidgetBase* view = Start(*f);
@@ -714,40 +718,90 @@ TEST_F(CameraLossTest, AFrameSourceThatBlocksHoldsUpNeitherTheLossCheckNorTheFra
         TakeFrame(*view, &frame);
 
         EXPECT_FALSE(file.ReleasedByWatchdog());
-        EXPECT_EQ(gCameraLost, 0);
+        EXPECT_EQ(gCameraLost, 1);
+        EXPECT_EQ(host.clampHolds, 1);
         EXPECT_TRUE(host.cameraOpened[0]);
-        EXPECT_TRUE(host.records.isEmpty());
+        EXPECT_EQ(LossRecords().size(), 1);
+        EXPECT_TRUE(RetryLostCameras());
+        EXPECT_EQ(gCameraLost, 1);
         file.Release();
-        {
-            QMutexLocker lock(gCamMutex[0]);
-            gFrameReady[0] = false;
+        QDeadlineTimer deadline(5000);
+        while (gCameraLost && !deadline.hasExpired()) {
+            RetryLostCameras();
+            QThread::msleep(20);
         }
-        EXPECT_TRUE(WaitForFrame(*view, &frame));
+        EXPECT_EQ(gCameraLost, 0);
+        EXPECT_EQ(host.records.last(), "Camera Restart");
+        EXPECT_EQ(LossRecords().size(), 1);
     }
 }
 
-TEST_F(CameraLossTest, ACameraWithoutFramesIsLostOnlyWhenItsDeviceCountFalls)
+// A camera that stops delivering while its device stays listed (a stream
+// that stopped, a cable half out) cannot be judged: it is lost as a gone
+// one is, until it delivers again, once whatever the attempts between. A
+// capture device without frames is taken as gone. With the cameras waiting
+// for an external trigger a pause is the machine's: no loss.
+TEST_F(CameraLossTest, ACameraWithoutFramesIsLostUntilItDeliversUnlessItWaitsForATrigger)
 {
     struct Case {
         const Family* family;
+        int externalTrigger;
         bool lost;
     };
-    // A capture device that stalls is taken as gone; the others are lost
-    // only when their SDK no longer lists them (an idle trigger is no loss).
-    const Case cases[] = {{&kMindFamily, false}, {&kHikFamily, false}, {&kNetFamily, false}, {&kCaptureFamily, true}};
+    const Case cases[] = {{&kMindFamily, 0, true},  {&kHikFamily, 0, true},  {&kNetFamily, 0, true},
+                          {&kMindFamily, 1, false}, {&kHikFamily, 1, false}, {&kNetFamily, 1, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.family->name);
+        SCOPED_TRACE(std::string(c.family->name) + (c.externalTrigger ? ", external trigger" : ""));
         TearDown();
         SetUp();
-        ASSERT_NE(Start(*c.family), nullptr);
-        if (c.family != &kCaptureFamily)
-            CameraSimulation::SetFramesStopped(deviceId, true);
+        live.externalTrigger = c.externalTrigger;
+        CammerWidgetBase* view = Start(*c.family);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->StartGrab());
+        std::vector<unsigned char> frame;
+        ASSERT_TRUE(WaitForFrame(*view, &frame));
+        CameraSimulation::SetFramesStopped(deviceId, true);
+        QThread::msleep(100);
+        TakeFrame(*view, &frame);
 
         CheckCameraLost(0, true);
 
         EXPECT_EQ(gCameraLost, c.lost ? 1 : 0);
-        EXPECT_EQ(host.cameraOpened[0], !c.lost);
         EXPECT_EQ(LossRecords().size(), c.lost ? 1 : 0);
+        EXPECT_EQ(host.clampHolds, c.lost ? 1 : 0);
+        EXPECT_EQ(view->cameraOk, !c.lost);
+        if (!c.lost)
+            continue;
+        // Every attempt while it is silent holds the clamp and records
+        // nothing more; its first frame ends the loss.
+        for (int attempt = 0; attempt < 4; ++attempt)
+            EXPECT_TRUE(RetryLostCameras());
+        EXPECT_EQ(gCameraLost, 1);
+        EXPECT_EQ(host.clampHolds, 5);
+        EXPECT_EQ(LossRecords().size(), 1);
+        EXPECT_FALSE(host.records.contains("Camera Restart"));
+
+        CameraSimulation::SetFramesStopped(deviceId, false);
+        QDeadlineTimer deadline(5000);
+        while (gCameraLost && !deadline.hasExpired()) {
+            RetryLostCameras();
+            QThread::msleep(20);
+        }
+        EXPECT_EQ(gCameraLost, 0);
+        EXPECT_EQ(host.records.last(), "Camera Restart");
+        EXPECT_EQ(LossRecords().size(), 1);
+        EXPECT_TRUE(host.cameraOpened[0]);
+    }
+    for (int externalTrigger : {0, 1}) {
+        SCOPED_TRACE(externalTrigger);
+        TearDown();
+        SetUp();
+        live.externalTrigger = externalTrigger;
+        ASSERT_NE(Start(kCaptureFamily), nullptr);
+        CheckCameraLost(0, true);
+        EXPECT_EQ(gCameraLost, 1);
+        EXPECT_FALSE(host.cameraOpened[0]);
+        EXPECT_EQ(LossRecords().size(), 1);
     }
 }
 

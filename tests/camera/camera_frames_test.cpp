@@ -341,4 +341,28 @@ TEST_F(CameraFramesTest, ReaderOnlyEverTakesWholeFramesInTheOrderTheyWereMade)
     }
 }
 
+// A network camera's decoded picture is handed over once: the grab thread
+// passes every 10 ms, and a picture handed over again would count as a new
+// frame, so that a stream that stops would go on looking alive.
+TEST_F(CameraFramesTest, ANetworkCameraHandsOverEachDecodedPictureOnce)
+{
+    CammerWidgetBase* view = OpenFamily(CamNetDvr, false, SolidSource({90, 90, 90}, 3000));
+    ASSERT_TRUE(view->StartGrab());
+    Bytes frame;
+    ASSERT_TRUE(WaitForFrame(*view, &frame));
+    {
+        QMutexLocker lock(gCamMutex[0]);
+        EXPECT_FALSE(view->sdkFrameReady);
+    }
+
+    int again = 0;
+    QDeadlineTimer window(400);
+    while (!window.hasExpired()) {
+        again += TakeFrame(*view, &frame) ? 1 : 0;
+        QThread::msleep(5);
+    }
+    EXPECT_EQ(again, 0) << "one picture of a 3 s stream handed over again";
+    view->StopGrab();
+}
+
 }  // namespace

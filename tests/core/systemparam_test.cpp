@@ -316,14 +316,18 @@ TEST_F(StoreTest, WithEveryAlgorithmSwitchOffDefectDetectionIsOffered)
     EXPECT_EQ(Loaded().defectEnabled, 0);
 }
 
-TEST_F(StoreTest, MissingLaterRowsAreAddedWithTheirDefaultsWhichTakeEffectAtTheNextStart)
+// The added rows take effect at the next start; the outputs' idle states
+// are the same at both, so the alarm output is off at either.
+TEST_F(StoreTest, MissingLaterRowsAreAddedWithDefaultsThatLeaveEveryOutputIdleInactive)
 {
     const SystemParam first = Loaded();
-    EXPECT_EQ(Row("system7"), "0 0 0 0 0 0 1 0 0 0 0 0 0 0 0 0 0 0 0 0");
-    for (const char* key : {"system8", "system9", "system10", "system11", "system12"})
+    for (const char* key : {"system7", "system8", "system9", "system10", "system11", "system12"})
         EXPECT_EQ(Row(key), "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0") << key;
-    EXPECT_EQ(first.outputInitState[2], 0);
-    EXPECT_EQ(Loaded().outputInitState[2], 1);
+    const SystemParam next = Loaded();
+    for (int output : {0, 1, 2, 3, 8}) {
+        EXPECT_EQ(first.outputInitState[output], 0) << output;
+        EXPECT_EQ(next.outputInitState[output], 0) << output;
+    }
 }
 
 TEST_F(StoreTest, WithoutTheParameterTableTheRecordKeepsItsCorrectedInitialValues)

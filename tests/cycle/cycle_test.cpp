@@ -2,6 +2,7 @@
 #include "ioboardsimulator.h"
 #include "cyclehelpers.h"
 
+#include "accesssettings.h"
 #include "cammerwidget.h"
 #include "colorbutton.h"
 #include "drawroiwidget.h"
@@ -24,6 +25,7 @@
 #include <QMutexLocker>
 #include <QSqlDatabase>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <map>
@@ -883,11 +885,19 @@ TEST_F(MainWindowTest, ParallelAndSerialRunsOfAStepLeaveTheSameResults)
         frames.emplace_back(frame.data, frame.data + size_t(w) * h);
     }
 
+    // The frames are handed over as a grab thread hands them over, with the
+    // cameras' own stream stopped.
+    for (int c = 0; c < 3; ++c)
+        window->View(c)->StopGrab();
+    QThread::msleep(150);
     auto runStep = [&](bool parallel) {
         window->StartDetect();
         window->parallelDetection = parallel;
         for (int c = 0; c < 3; ++c) {
-            std::memcpy(window->View(c)->grabBuffer, frames[c].data(), frames[c].size());
+            CammerWidget* view = window->View(c);
+            QMutexLocker lock(gCamMutex[view->cameraIndex]);
+            std::memcpy(view->displayBuffer, frames[c].data(), frames[c].size());
+            gFrameReady[view->cameraIndex] = true;
             window->resultCode[c][1] = 1;
         }
         window->currentStep = 1;
@@ -1011,5 +1021,145 @@ INSTANTIATE_TEST_SUITE_P(Cameras, FrameTakingTest,
                          [](const ::testing::TestParamInfo<std::vector<bool>>& info) {
                              return info.param[0] ? std::string("AllOpen") : std::string("FirstFails");
                          });
+
+}  // namespace
+
+namespace {
+
+// One simulated camera whose stream can stop while its device stays
+// present (a stream that stops, a cable half out), the board on its port.
+class StalledCameraTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(board.IsOpen());
+        SetIOSerialPortPathForTest(board.DevicePath());
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        // A loss this test left would hold up the cycles of the next.
+        gCameraLost = 0;
+    }
+    // Adds the camera; its device id.
+    int AddDevice(bool network)
+    {
+        if (!network) {
+            CameraSimulation::MindDevice device;
+            device.serial = "STALLCAM01";
+            device.maxWidth = 640;
+            device.maxHeight = 480;
+            device.monoSensor = true;
+            return CameraSimulation::AddMindDevice(device);
+        }
+        CameraSimulation::SetLocalAddresses({"192.168.1.10"});
+        CameraSimulation::NetDevice device;
+        device.address = "192.168.1.64";
+        device.serial = "STALLNET01";
+        device.password = AccessSettings::CameraPassword().toStdString();
+        return CameraSimulation::AddNetDevice(device);
+    }
+    template <typename Done>
+    bool WaitFor(Done done, int ms = 5000)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return done();
+    }
+    bool ClampHeldOnTheBoard() const { return (board.DrivenOutputs() & 1) == 1; }
+
+    IoBoardSimulator board;
+};
+
+// The step's picture must be taken after its trigger. Every picture would
+// pass here: with the stream running the clamp is freed; with the stream
+// stopped before the mould opened the step has no picture of this cycle,
+// so it fails safe and the record names the camera.
+TEST_F(StalledCameraTest, AStepWithoutAFrameAfterItsTriggerHoldsTheClampAndNamesTheCamera)
+{
+    for (bool stalled : {false, true}) {
+        SCOPED_TRACE(stalled ? "stream stopped" : "stream running");
+        TearDown();
+        SetUp();
+        board.SetInput(0, false);
+        const int id = AddDevice(false);
+        MoJuWizard::SetVerdictForTest([](int, int) { return true; });
+        Build();
+        ASSERT_EQ(gCameraCount, 1);
+        // The one-second loss supervision is not what this shows.
+        window->fpsTimer->stop();
+        SystemParam* p = gSystemParam;
+        p->debounceTime = 0;
+        p->preCut = 0;
+        p->cutClampOnMoldAlarm = 0;
+        p->reCheckCount = 0;
+        for (int& delay : p->trigInDelay)
+            delay = 0;
+        p->BuildStepPlan();
+        ASSERT_TRUE(WaitFor([&] { return window->framesTaken[0] >= 3 && !ClampHeldOnTheBoard(); }));
+        if (stalled) {
+            CameraSimulation::SetFramesStopped(id, true);
+            const int taken = window->framesTaken[0];
+            QThread::msleep(100);
+            WaitFor([] { return false; }, 100);
+            ASSERT_LE(window->framesTaken[0], taken + 2);
+        }
+        const int before = Remarks(work.filePath("RECORD.db")).size();
+
+        board.SetInput(0, true);
+
+        if (!stalled) {
+            EXPECT_TRUE(WaitFor([&] { return window->stepProgress == 2 && !ClampHeldOnTheBoard(); }));
+            EXPECT_NE(window->displayState, 2);
+            continue;
+        }
+        ASSERT_TRUE(WaitFor([&] { return window->displayState == 2; }));
+        EXPECT_TRUE(WaitFor([&] { return ClampHeldOnTheBoard(); }));
+        QThread::msleep(50);
+        WaitFor([] { return false; }, 50);
+        EXPECT_TRUE(ClampHeldOnTheBoard());
+        const QStringList records = Remarks(work.filePath("RECORD.db")).mid(before);
+        EXPECT_TRUE(records.contains("Camera 1 No Frame")) << records.join('|').toStdString();
+    }
+}
+
+// The once-a-second supervision tests a camera that took no frame for one
+// second, a network camera only at the fourth; the silent camera is then
+// lost with the clamp held.
+TEST_F(StalledCameraTest, TheSupervisionTakesASilentCameraAsLostAtItsSecondNetworkCamerasAtTheFourth)
+{
+    struct Case {
+        bool network;
+        int seconds;
+    };
+    for (const Case& c : {Case{false, 1}, Case{true, 4}}) {
+        SCOPED_TRACE(c.network ? "network camera" : "MindVision camera");
+        TearDown();
+        SetUp();
+        const int id = AddDevice(c.network);
+        Build();
+        ASSERT_EQ(gCameraCount, 1);
+        window->fpsTimer->stop();
+        ASSERT_TRUE(WaitFor([&] { return window->framesTaken[0] >= 2; }));
+        // From here no tick takes a frame: the supervision sees silence.
+        window->runTimer->stop();
+        CameraSimulation::SetFramesStopped(id, true);
+        window->SlotFPS();  // the second that still had frames
+        ASSERT_EQ(gCameraLost, 0);
+        const int before = Remarks(work.filePath("RECORD.db")).size();
+
+        int seconds = 0;
+        while (!gCameraLost && seconds < 10) {
+            window->SlotFPS();
+            ++seconds;
+        }
+        EXPECT_EQ(seconds, c.seconds);
+        EXPECT_EQ(window->cameraFps[0], 0);
+        EXPECT_EQ(gIoController->GetBit(1, 0), gSystemParam->outputInitState[0] == 1 ? 0 : 1);
+        EXPECT_EQ(Remarks(work.filePath("RECORD.db")).mid(before).filter("th Camera Lost, 1").size(), 1);
+    }
+}
 
 }  // namespace

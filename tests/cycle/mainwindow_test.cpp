@@ -1,4 +1,6 @@
 #include "mainwindowfixture.h"
+#include "ioboardsimulator.h"
+#include "iocontroller.h"
 
 #include "cameraglobals.h"
 #include "cammerwidget.h"
@@ -25,6 +27,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -182,6 +186,39 @@ TEST_F(MainWindowTest, ChangedCameraCountAsksAndYesClearsTheSerialsAndRestarts)
         EXPECT_EQ(serial, "0");
 }
 
+// The first start adds the parameter rows a shipped file lacks; the next
+// one runs on them. At neither is the alarm output on without an alarm,
+// and the status bar's lamp shows what the board drives.
+TEST_F(MainWindowTest, TheAlarmOutputIsOffAtEveryStartWithBoundCameras)
+{
+    IoBoardSimulator board;
+    ASSERT_TRUE(board.IsOpen());
+    for (int k = 0; k < 2; ++k)
+        ASSERT_TRUE(ExecOnFile(work.filePath("SN.db"), "UPDATE sysparam SET value = ? WHERE name = ?",
+                               {QString("STOREDSERIAL%1").arg(k), QString("serialNB%1").arg(k)}));
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        if (start > 1) {
+            TearDown();
+            SetUp();
+        }
+        SetIOSerialPortPathForTest(board.DevicePath());
+        AddCamera(true, "STOREDSERIAL0");
+        AddCamera(true, "STOREDSERIAL1");
+        Build();
+        ASSERT_EQ(gCameraCount, 2);
+        EXPECT_TRUE(answerer.texts.isEmpty()) << answerer.texts.join('|').toStdString();
+
+        QDeadlineTimer deadline(5000);
+        while (board.DrivenOutputs() != (gIoController->outputs & 0x3FF) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_EQ(board.DrivenOutputs(), gIoController->outputs & 0x3FF);
+        EXPECT_NE(window->displayState, 2);
+        EXPECT_EQ(gIoController->GetBit(1, 2), 0) << "the status bar's alarm lamp";
+        EXPECT_EQ((board.DrivenOutputs() >> 2) & 1, 0) << "the board's alarm output";
+    }
+}
+
 TEST_F(MainWindowTest, NoStoredSerialAsksNothingWhateverTheNumberOfCameras)
 {
     AddCamera(true, "");
@@ -208,7 +245,16 @@ void PrintTo(const RestoreCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class RestoreTest : public MainWindowTest, public ::testing::WithParamInterface<RestoreCase> {};
+class RestoreTest : public MainWindowTest, public ::testing::WithParamInterface<RestoreCase> {
+protected:
+    // Output 0's polarity in the shipped parameter record.
+    int ShippedClampPolarity()
+    {
+        SystemParam shipped;
+        EXPECT_TRUE(shipped.LoadReadOnly(work.filePath("paraGroup/default/PARAM.db")));
+        return shipped.outputInitState[0];
+    }
+};
 
 // An unreadable file is restored as a missing one, but only once it has
 // been put aside under a name of its own, never over an earlier one.
@@ -242,7 +288,39 @@ TEST_P(RestoreTest, ABrokenCoreDatabaseIsRestoredAfterItsMessageAndRestartsWitho
     const QString stem = QFileInfo(file).completeBaseName();
     const QString earlier = QString("%1.damaged-20261218-100000.db").arg(stem);
     work.write(earlier, "earlier");
+    // The board on its port all along: while the message waits, the clamp
+    // is held and the board is polled.
+    IoBoardSimulator board;
+    ASSERT_TRUE(board.IsOpen());
+    SetIOSerialPortPathForTest(board.DevicePath());
+    const int clampBit = ShippedClampPolarity() == 1 ? 0 : 1;
+    bool heldDuringMessage = false, polledAfterHold = false;
+    answerer.beforeAnswer = [&](QDialog*) {
+        if (answerer.texts.size() != 1)
+            return;
+        const auto held = board.WaitForCommand(
+            [&](const IoBoardSimulator::Command& k) { return k.command == 1 && (k.value & 1) == clampBit; }, 3000);
+        heldDuringMessage = held.command == 1 && (board.DrivenOutputs() & 1) == clampBit;
+        polledAfterHold = board.WaitForCommand([&](const IoBoardSimulator::Command& k) {
+            return k.command == 2 && k.time > held.time;
+        }, 3000).command == 2;
+    };
     Build();
+    EXPECT_TRUE(heldDuringMessage);
+    EXPECT_TRUE(polledAfterHold);
+
+    // A restart is under way: the start's own hold ends after its ticks,
+    // this one does not.
+    window->runTimer->stop();
+    for (int tick = 0; tick < 100; ++tick)
+        window->Run();
+    window->runTimer->stop();
+    EXPECT_EQ(int(gIoController->GetBit(1, 0)), clampBit);
+    for (int poll = 0; poll < 3; ++poll) {
+        board.ClearCommands();
+        board.WaitForCommand([](const IoBoardSimulator::Command& k) { return k.command == 2; }, 3000);
+    }
+    EXPECT_EQ(int(board.DrivenOutputs() & 1), clampBit);
 
     ASSERT_FALSE(answerer.texts.isEmpty());
     EXPECT_EQ(answerer.texts.first(), gLangText[c.messageRow][c.language]);
