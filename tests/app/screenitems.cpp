@@ -2,6 +2,7 @@
 
 #include "colorbutton.h"
 #include "slider.h"
+#include "widgetpaintdevice.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -269,46 +270,10 @@ public:
 };
 
 // What a widget paints onto, sized and resolved as the widget.
-class RecordingDevice : public QPaintDevice {
+class RecordingDevice : public WidgetPaintDevice {
 public:
-    explicit RecordingDevice(const QWidget* widget) : widget_(widget) {}
-    QPaintEngine* paintEngine() const override { return &recorder; }
-    mutable TextRecorder recorder;
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmWidth:
-            return widget_->width();
-        case PdmHeight:
-            return widget_->height();
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(devicePixelRatioFScale());
-        case PdmWidthMM:
-            return widget_->widthMM();
-        case PdmHeightMM:
-            return widget_->heightMM();
-        case PdmNumColors:
-            return widget_->colorCount();
-        case PdmDepth:
-            return widget_->depth();
-        case PdmDpiX:
-            return widget_->logicalDpiX();
-        case PdmDpiY:
-            return widget_->logicalDpiY();
-        case PdmPhysicalDpiX:
-            return widget_->physicalDpiX();
-        case PdmPhysicalDpiY:
-            return widget_->physicalDpiY();
-        }
-        return 0;
-    }
-
-private:
-    const QWidget* widget_;
+    explicit RecordingDevice(const QWidget* widget) : WidgetPaintDevice(widget, &recorder) {}
+    TextRecorder recorder;
 };
 
 QString Place(const QRect& r)

@@ -1,6 +1,7 @@
 #include "globals.h"
 #include "iocontroller.h"
 #include "ioboardsimulator.h"
+#include "logcollector.h"
 #include "systemparam.h"
 #include "testapp.h"
 
@@ -18,38 +19,6 @@
 namespace {
 
 using Command = IoBoardSimulator::Command;
-
-// Collects what is logged through glog while it lives.
-class LogCollector : public google::LogSink {
-public:
-    LogCollector() { google::AddLogSink(this); }
-    ~LogCollector() override { google::RemoveLogSink(this); }
-    void send(google::LogSeverity, const char*, const char*, int, const google::LogMessageTime&,
-              const char* message, size_t length) override
-    {
-        QMutexLocker locker(&mutex_);
-        lines_ << QString::fromUtf8(message, static_cast<int>(length));
-    }
-    int Count(const QString& part) const
-    {
-        QMutexLocker locker(&mutex_);
-        return lines_.filter(part).size();
-    }
-    bool WaitFor(const QString& part, int timeoutMs) const
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        while (Count(part) == 0) {
-            if (deadline.hasExpired())
-                return false;
-            QThread::msleep(10);
-        }
-        return true;
-    }
-
-private:
-    mutable QMutex mutex_;
-    QStringList lines_;
-};
 
 class IoTest : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 #include "cls_netmn_reactor.h"
 #include "clstcpsocket.h"
 #include "fakenetworkingprogram.h"
+#include "logcollector.h"
 #include "netstreamsplitter.h"
 #include "qtprinters.h"
 #include "testapp.h"
@@ -275,28 +276,6 @@ TEST_F(NetLinkTest, InitializeFromAnotherThreadStartsNothing)
     EXPECT_FALSE(reactor.IsConnected());
     EXPECT_EQ(fake.connectionsAccepted, 0);
 }
-
-// Collects what is logged through glog while it lives.
-class LogCollector : public google::LogSink {
-public:
-    LogCollector() { google::AddLogSink(this); }
-    ~LogCollector() override { google::RemoveLogSink(this); }
-    void send(google::LogSeverity, const char*, const char*, int, const google::LogMessageTime&,
-              const char* message, size_t length) override
-    {
-        QMutexLocker locker(&mutex_);
-        lines_ << QString::fromUtf8(message, static_cast<int>(length));
-    }
-    QStringList Lines() const
-    {
-        QMutexLocker locker(&mutex_);
-        return lines_;
-    }
-
-private:
-    mutable QMutex mutex_;
-    QStringList lines_;
-};
 
 TEST_F(NetLinkTest, APeerThatClosesLeavesTheLinkUnconnectedUntilTheNextRestart)
 {

@@ -8,6 +8,7 @@
 #include "statisticswidget.h"
 #include "uilayout.h"
 #include "usbdisk.h"
+#include "widgetpaintdevice.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -495,44 +496,10 @@ public:
     std::vector<Text> texts;
 };
 
-class RecordingDevice : public QPaintDevice {
+class RecordingDevice : public WidgetPaintDevice {
 public:
-    explicit RecordingDevice(const QWidget* widget) : widget_(widget) {}
-    QPaintEngine* paintEngine() const override { return &recorder; }
-    mutable TextRecorder recorder;
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmWidth:
-            return widget_->width();
-        case PdmHeight:
-            return widget_->height();
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(devicePixelRatioFScale());
-        case PdmDpiX:
-        case PdmPhysicalDpiX:
-            return widget_->logicalDpiX();
-        case PdmDpiY:
-        case PdmPhysicalDpiY:
-            return widget_->logicalDpiY();
-        case PdmWidthMM:
-            return widget_->widthMM();
-        case PdmHeightMM:
-            return widget_->heightMM();
-        case PdmNumColors:
-            return widget_->colorCount();
-        case PdmDepth:
-            return widget_->depth();
-        }
-        return 0;
-    }
-
-private:
-    const QWidget* widget_;
+    explicit RecordingDevice(const QWidget* widget) : WidgetPaintDevice(widget, &recorder) {}
+    TextRecorder recorder;
 };
 
 // A chart whose values are all zero draws no bars, writes 0 above the x
