@@ -446,6 +446,16 @@ protected:
     }
 
     QStringList LossRecords() const { return host.records.filter(QStringLiteral("Camera Lost")); }
+    // The restart attempts as the 500 ms timer makes them, closer together,
+    // until no camera is lost or 5 s have passed.
+    static void RetryUntilNoCameraIsLost()
+    {
+        QDeadlineTimer deadline(5000);
+        while (gCameraLost && !deadline.hasExpired()) {
+            RetryLostCameras();
+            QThread::msleep(20);
+        }
+    }
 
     int deviceId = 0;
 };
@@ -725,11 +735,7 @@ TEST_F(CameraLossTest, AFrameSourceThatBlocksHoldsUpNeitherTheLossCheckNorTheFra
         EXPECT_TRUE(RetryLostCameras());
         EXPECT_EQ(gCameraLost, 1);
         file.Release();
-        QDeadlineTimer deadline(5000);
-        while (gCameraLost && !deadline.hasExpired()) {
-            RetryLostCameras();
-            QThread::msleep(20);
-        }
+        RetryUntilNoCameraIsLost();
         EXPECT_EQ(gCameraLost, 0);
         EXPECT_EQ(host.records.last(), "Camera Restart");
         EXPECT_EQ(LossRecords().size(), 1);
@@ -782,11 +788,7 @@ TEST_F(CameraLossTest, ACameraWithoutFramesIsLostUntilItDeliversUnlessItWaitsFor
         EXPECT_FALSE(host.records.contains("Camera Restart"));
 
         CameraSimulation::SetFramesStopped(deviceId, false);
-        QDeadlineTimer deadline(5000);
-        while (gCameraLost && !deadline.hasExpired()) {
-            RetryLostCameras();
-            QThread::msleep(20);
-        }
+        RetryUntilNoCameraIsLost();
         EXPECT_EQ(gCameraLost, 0);
         EXPECT_EQ(host.records.last(), "Camera Restart");
         EXPECT_EQ(LossRecords().size(), 1);
