@@ -304,16 +304,20 @@ bool ResStatistics::SaveAll()
     // One transaction per save: the rows of a count reach the disk together
     // and with one sync instead of one per row.
     database.transaction();
-    query.prepare(QStringLiteral("UPDATE resstatistics SET value1 = ?, value2 = ? WHERE name = ?"));
+    // A failed statement fails the save as a failed commit does: the
+    // commit of what is left would report counts stored that are not.
+    bool written = query.prepare(QStringLiteral("UPDATE resstatistics SET value1 = ?, value2 = ? WHERE name = ?"));
     for (const auto& [c, s] : RowsInUse()) {
+        if (!written)
+            break;
         const ResStatisticsRecord* record = Select(liveAll, liveCameras, c, s);
         query.addBindValue(CountsText(record->okHourly));
         query.addBindValue(CountsText(record->ngHourly));
         query.addBindValue(RowName(c, s));
-        query.exec();
+        written = query.exec();
     }
     query.finish();
-    if (database.commit())
+    if (written && database.commit())
         return true;
     database.rollback();
     LOG(WARNING) << "Statistics not stored; the counts stay in memory";

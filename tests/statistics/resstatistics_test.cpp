@@ -250,6 +250,39 @@ TEST_F(StatisticsTest, ASaveWhoseCommitFailsRollsBackKeepsTheCountsAndRefusesThe
     EXPECT_EQ(Row("ResStatistics.db", "C0_D0"), (QStringList{Hours({}), Hours({})}));
 }
 
+// A save whose statements fail while its (empty) commit succeeds is a failed
+// save too: the table refuses every change, and the ending day is not
+// archived without the counts it was refused.
+TEST_F(StatisticsTest, ASaveWhoseUpdatesFailRollsBackKeepsTheCountsAndRefusesTheRollOver)
+{
+    OpenDay(At(2026, 12, 15, 8), At(2026, 12, 15, 15));
+    store->AddResult(15, true, 0, 0);
+    ASSERT_TRUE(ExecOnFile("ResStatistics.db", "CREATE TRIGGER readonly BEFORE UPDATE ON resstatistics "
+                                               "BEGIN SELECT RAISE(ABORT, 'read-only'); END"));
+
+    store->AddResult(16, false, 0, 0);
+    EXPECT_FALSE(store->SaveAll());
+    now = At(2026, 12, 16, 8, 30);
+    store->AddResult(8, true, 0, 0);
+    EXPECT_EQ(store->dayName, "2026-12-15");
+    EXPECT_EQ(FileBytes("restime.txt"), QByteArray::number(Seconds(At(2026, 12, 15, 8))));
+    EXPECT_TRUE(QDir("ResStatistics").entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(Row("ResStatistics.db", "C0_D0"), (QStringList{Hours({15}), Hours({})}));
+    store->ShowCurrentDay();
+    EXPECT_EQ(store->ShiftSum(2, true, 0, 0), 2);
+    EXPECT_EQ(store->ShiftSum(2, false, 0, 0), 1);
+    // A write statement takes the file's write lock, matching a row or not.
+    EXPECT_TRUE(ExecOnFile("ResStatistics.db", "DELETE FROM resstatistics WHERE name = 'none'"))
+        << "a failed save left the file locked";
+
+    ASSERT_TRUE(ExecOnFile("ResStatistics.db", "DROP TRIGGER readonly"));
+    now = At(2026, 12, 16, 8, 40);
+    store->AddResult(8, false, 1, 0);
+    EXPECT_EQ(store->dayName, "2026-12-16");
+    EXPECT_EQ(Row("ResStatistics/2026-12-15.db", "C0_D0"), (QStringList{Hours({8, 15}), Hours({16})}));
+    EXPECT_EQ(Row("ResStatistics.db", "C1_D0"), (QStringList{Hours({}), Hours({8})}));
+}
+
 TEST_F(StatisticsTest, ValueTextsReadAtMostTwentyFourNumbersAndMissingHoursAsZero)
 {
     QFile::copy("ResStatisticsNULL.db", "ResStatistics.db");
