@@ -269,12 +269,20 @@ TEST_F(EndToEndTest, ADamagedParameterFileHoldsTheClampWhileItsRestoreMessageWai
     ASSERT_TRUE(WaitFor([&] { return !board.Commands().isEmpty(); }, 20000))
         << "the IO link never reached the board " << Output().toStdString();
     ASSERT_TRUE(WaitFor([&] { return Bit(board, 0); }, 5000)) << "the clamp is not held";
-    board.ClearCommands();
     QThread::msleep(2000);
     EXPECT_TRUE(Bit(board, 0));
+    // From the first command on, no output word the board was given let the
+    // clamp free.
     int polls = 0;
-    for (const IoBoardSimulator::Command& c : board.Commands())
+    int outputWords = 0;
+    for (const IoBoardSimulator::Command& c : board.Commands()) {
         polls += c.command == 2 ? 1 : 0;
+        if (c.command == 1) {
+            ++outputWords;
+            EXPECT_TRUE(c.value & 1) << "output word " << c.value << " frees the clamp";
+        }
+    }
+    EXPECT_GT(outputWords, 0);
     EXPECT_GT(polls, 20) << "the board is not polled while the message waits";
     EXPECT_TRUE(shims.Recorded().filter("reboot").isEmpty());
     EXPECT_EQ(monitor.state(), QProcess::Running) << Output().toStdString();
