@@ -47,7 +47,8 @@ void PrintTo(const Shot& c, std::ostream* os)
 class GrayMatchAllowed : public GrayMatchTest, public ::testing::WithParamInterface<Shot> {};
 
 // Even at a tight tolerance (12 gray levels, less than a tenth of the part's
-// brightness) drift, noise and a pixel of shift are allowed.
+// brightness) drift, noise and a pixel of shift are allowed; a shift of a
+// few pixels along one axis alone is made up for as well as one along both.
 TEST_P(GrayMatchAllowed, GivesNoDifference)
 {
     Train(cv::Mat(), 12);
@@ -60,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(NoiseLightAndShift, GrayMatchAllowed,
                          ::testing::Values(Shot{"NewNoise", 1.0, 0, 0}, Shot{"TenPercentBrighter", 1.1, 0, 0},
                                            Shot{"TenPercentDarker", 0.9, 0, 0}, Shot{"OnePixelRight", 1.0, 1, 0},
                                            Shot{"OnePixelUp", 1.0, 0, -1},
-                                           Shot{"DarkerAndShifted", 0.9, -1, 1}),
+                                           Shot{"DarkerAndShifted", 0.9, -1, 1},
+                                           Shot{"ThreePixelsRight", 1.0, 3, 0}, Shot{"ThreePixelsDown", 1.0, 0, 3}),
                          [](const ::testing::TestParamInfo<Shot>& info) { return std::string(info.param.name); });
 
 TEST_F(GrayMatchTest, SmallForeignObjectShowsWhereItLies)
