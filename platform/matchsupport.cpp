@@ -452,7 +452,7 @@ Lighting LightingOf(const cv::Mat& halfReference, const cv::Mat& halfCounted, bo
 }
 
 GainPlane FitGain(const cv::Mat& half, const cv::Mat& halfCounted, bool everyPixel, const Lighting& lighting,
-                  cv::Size crop)
+                  cv::Size crop, bool flat)
 {
     cv::Size blocks;
     const std::vector<double> sumCrop =
@@ -482,7 +482,7 @@ GainPlane FitGain(const cv::Mat& half, const cv::Mat& halfCounted, bool everyPix
     for (const Point& p : points)
         ratios.push_back(p.ratio);
     plane.a = std::clamp(Median(ratios), kLeastGain, kMostGain);
-    if (points.size() < 6)
+    if (flat || points.size() < 6)
         return plane;
 
     std::vector<double> weights(points.size(), 1.0);

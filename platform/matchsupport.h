@@ -145,8 +145,9 @@ Lighting LightingOf(const cv::Mat& halfReference, const cv::Mat& halfCounted, bo
 // object do not pull it; within +/-25 % at the crop's centre (something
 // darkening or brightening the crop as a whole is no lighting) and changing
 // by at most 25 % from there to an edge. crop: the crop's full size.
+// flat: the median of the ratios alone (within the same bounds), no plane.
 GainPlane FitGain(const cv::Mat& half, const cv::Mat& halfCounted, bool everyPixel, const Lighting& reference,
-                  cv::Size crop);
+                  cv::Size crop, bool flat = false);
 
 // The crop times the gain within the valid part, 0 elsewhere.
 cv::Mat Relit(const cv::Mat& crop, const GainPlane& gain, cv::Rect valid);
