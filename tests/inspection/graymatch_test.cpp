@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 
 #include <opencv2/imgproc.hpp>
@@ -176,5 +177,67 @@ TEST_F(GrayMatchTest, UnusableInputGivesNoDifferenceAndNoModel)
         EXPECT_EQ(cv::countNonZero(out), 0);
     }
 }
+
+// A plate the templates show with fine noise, and what a frame may add to it:
+// a soft reflection (a smooth bump of light the templates never showed), a
+// thin faint sheet, a sharp-edged patch as bright as the bump.
+struct LightCase {
+    const char* name;
+    float bump;  // gray levels at its peak
+    bool sheetOnBump, sharpPatch;
+    bool reported;
+};
+
+void PrintTo(const LightCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class GrayMatchLight : public ::testing::TestWithParam<LightCase> {};
+
+// A smooth bump without edges is lighting; a sheet on it, or a patch of the
+// same brightness with edges, is an object.
+TEST_P(GrayMatchLight, ASoftBumpIsLightingAndEdgesAreAnObject)
+{
+    const cv::Size roi(320, 240);
+    const cv::Point2f centre(150, 120);
+    const cv::Mat plate = Plain(roi, 110);
+    GrayMatch model;
+    ASSERT_TRUE(model.Create(roi.width, roi.height, cv::Mat(), 0));
+    for (unsigned t = 0; t < 5; ++t)
+        ASSERT_TRUE(model.AddTemp(WithNoise(plate, 1.5, 300 + t)));
+    ASSERT_TRUE(model.Train(25, 0, 100, 150));
+
+    const LightCase& c = GetParam();
+    cv::Mat frame;
+    plate.convertTo(frame, CV_32F);
+    if (c.bump > 0) {
+        for (int y = 0; y < roi.height; ++y)
+            for (int x = 0; x < roi.width; ++x)
+                frame.at<float>(y, x) +=
+                    c.bump * std::exp(-((x - centre.x) * (x - centre.x) + (y - centre.y) * (y - centre.y)) / 800.0f);
+    }
+    const cv::Rect sheet(int(centre.x) - 40, int(centre.y) - 2, 80, 4);
+    if (c.sheetOnBump)
+        frame(sheet) += 32.0;
+    if (c.sharpPatch)
+        cv::circle(frame, cv::Point(centre), 14, cv::Scalar(110 + 40), cv::FILLED);
+    cv::Mat crop;
+    frame.convertTo(crop, CV_8U);
+    cv::Mat out = cv::Mat::zeros(roi, CV_8UC1);
+    ASSERT_TRUE(model.Match(WithNoise(crop, 1.5, 399), out));
+    if (!c.reported) {
+        EXPECT_EQ(cv::countNonZero(out), 0);
+        return;
+    }
+    const cv::Rect object = c.sheetOnBump ? sheet : cv::Rect(int(centre.x) - 14, int(centre.y) - 14, 29, 29);
+    EXPECT_GT(cv::countNonZero(out(object)), object.area() / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reflections, GrayMatchLight,
+                         ::testing::Values(LightCase{"SoftReflection", 40, false, false, false},
+                                           LightCase{"FaintSheetOnAReflection", 30, true, false, true},
+                                           LightCase{"SharpPatchAsBrightAsTheReflection", 0, false, true, true}),
+                         [](const ::testing::TestParamInfo<LightCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
