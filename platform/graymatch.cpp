@@ -351,8 +351,8 @@ bool FitSurface(const cv::Mat& lit, const cv::Mat& mean, const Band& band, cv::R
 // of them lies beyond the band any more. A soft bump of light has no edges
 // for the surface to miss; an object's edges (a left-in part, a sheet, a
 // chip) stay beyond the band and keep every mark there. Only the largest
-// few groups are asked: what is left marked fails the ROI anyway. Returns
-// how many pixels are left marked.
+// few groups are asked; what is left marked is the blob stage's to judge.
+// Returns how many pixels are left marked.
 int ClearLighting(const cv::Mat& lit, const cv::Mat& mean, const Band& band, cv::Rect valid, cv::Mat& out)
 {
     const int side = kLightBlock;
