@@ -595,23 +595,32 @@ bool GrayMatch::Match(const cv::Mat& image, cv::Mat& out) const
         const int marked = Compare(image, shift, gain, out);
         if (marked == 0)
             return true;
-        // A shift or a lighting plane gone astray (pulled by something in
-        // the crop that correlates or lights like the mould elsewhere) makes
-        // most of the ROI a difference. The plainest reading, the crop as it
-        // lies under one gain within the same bounds, is asked too, and the
-        // smaller difference stands: a change of the whole ROI that is real
-        // shows under both.
-        const int counted = countedPixels_;
-        if (marked * kMostExplained <= counted || (shift == cv::Point2f() && gain.b == 0.0 && gain.c == 0.0))
+        // A shift or a lighting plane gone astray (a fine repeated pattern
+        // misleading the coarse guess of the shift, something in the crop
+        // pulling the plane) makes most of the ROI a difference. Two other
+        // readings are asked then: the shift sought over every position at
+        // half resolution, and the crop as it lies under one gain (within
+        // the same bounds). The smallest difference stands: a change of the
+        // whole ROI that is real shows under every reading.
+        if (marked * kMostExplained <= countedPixels_)
             return true;
-        cv::Mat plain;
-        const int plainMarked =
-            Compare(image, cv::Point2f(), FitGain(half, halfCounted_, everyPixel_, lighting_, size_, true), plain);
-        if (plainMarked < marked) {
-            VLOG(1) << "defect matcher: " << marked << " of " << counted << " pixels differ under shift " << shift
-                    << " and gain plane " << gain.a << " " << gain.b << " " << gain.c << ", " << plainMarked
-                    << " as the crop lies under one gain";
-            plain.copyTo(out);
+        const cv::Point2f everywhere = shift_.FindEverywhere(half);
+        const struct {
+            cv::Point2f shift;
+            GainPlane gain;
+        } readings[] = {{everywhere, gain},
+                        {cv::Point2f(), FitGain(half, halfCounted_, everyPixel_, lighting_, size_, true)}};
+        int least = marked;
+        cv::Mat other;
+        for (const auto& reading : readings) {
+            const int otherMarked = Compare(image, reading.shift, reading.gain, other);
+            if (otherMarked < least) {
+                VLOG(1) << "defect matcher: " << least << " of " << countedPixels_ << " pixels differ, "
+                        << otherMarked << " under shift " << reading.shift << " and gain " << reading.gain.a << " "
+                        << reading.gain.b << " " << reading.gain.c;
+                least = otherMarked;
+                other.copyTo(out);
+            }
         }
         return true;
     });

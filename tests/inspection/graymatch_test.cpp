@@ -136,6 +136,32 @@ TEST_F(GrayMatchTest, DarkeningOfTheWholeRoiIsStillADifference)
     EXPECT_GT(cv::countNonZero(Difference(WithLighting(part, 0.5, 0.0))), kRoi.area() / 2);
 }
 
+// Fine stripes ten pixels apart mislead the quarter-resolution guess of the
+// shift (a period of two and a half pixels there): the shift found first is
+// wrong and most of the ROI comes out as a difference. The second look over
+// every shift at half resolution finds the right one.
+TEST_F(GrayMatchTest, AShiftSearchMisledByFineStripesMakesNoWholeRoiDifference)
+{
+    const cv::Size roi(160, 120);
+    cv::Mat stripes(roi, CV_8UC1);
+    for (int y = 0; y < roi.height; ++y)
+        for (int x = 0; x < roi.width; ++x)
+            stripes.at<uchar>(y, x) = cv::saturate_cast<uchar>(120 + 60 * std::sin(2 * CV_PI * x / 10));
+    GrayMatch model;
+    ASSERT_TRUE(model.Create(roi.width, roi.height, cv::Mat(), 0));
+    for (unsigned t = 0; t < 3; ++t)
+        ASSERT_TRUE(model.AddTemp(WithNoise(stripes, 2.0, 500 + t)));
+    ASSERT_TRUE(model.Train(25, 0, 100, 150));
+    for (const int dx : {-2, 2}) {
+        const cv::Mat moved = (cv::Mat_<double>(2, 3) << 1, 0, dx, 0, 1, 0);
+        cv::Mat frame;
+        cv::warpAffine(stripes, frame, moved, roi, cv::INTER_LINEAR, cv::BORDER_REFLECT);
+        cv::Mat out = cv::Mat::zeros(roi, CV_8UC1);
+        ASSERT_TRUE(model.Match(frame, out));
+        EXPECT_EQ(cv::countNonZero(out), 0) << "shifted by " << dx;
+    }
+}
+
 // ROIs too narrow for the half-resolution steps (alignment, lighting) are
 // still compared pixel by pixel.
 TEST_F(GrayMatchTest, NarrowRoisAreCheckedToo)
