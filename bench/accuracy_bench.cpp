@@ -19,7 +19,8 @@
 // (--pictures=DIR, by default beside the program) and read back from there,
 // so a set of other pictures with truth files of the same form can be run.
 // --repeats=N runs the engine N times on each picture and keeps the least
-// times, for figures that hold on a busy machine.
+// times, for figures that hold on a busy machine; --misses names each
+// missed object and false alarm on the standard error.
 #include "detectfixture.h"
 #include "pressscenes.h"
 
@@ -29,6 +30,7 @@
 #include <opencv2/video/tracking.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -59,6 +61,9 @@ std::string gFolder = ACCURACY_PICTURES_DIR;
 // least of the runs, what the work costs when nothing else takes the core
 // from it; the verdicts are the same each time.
 int gRepeats = 1;
+// --misses: each missed object and false alarm of the engine named on the
+// standard error, with what the ROIs measured.
+bool gMisses = false;
 
 struct Picture {
     press::Shot shot;
@@ -283,6 +288,20 @@ struct Monitor {
         return false;
     }
 
+    // Names the picture and what each ROI measured on the standard error.
+    void Tell(const Picture& p, const std::string& where) const
+    {
+        std::fprintf(stderr, "%s: %s %s contrast %.0f size %.0f x %.0f cavity %d;", where.c_str(), p.shot.name.c_str(),
+                     press::KindName(p.shot.kind), p.shot.contrast, p.shot.size, p.shot.width, p.shot.cavity);
+        const ShakeCheck& check = engine->registerRef[kStep].lastCheck;
+        const char* models[] = {"none", "homography", "rigid", "intensity"};
+        std::fprintf(stderr, " registration %d of %d pairs%s, by %s;", check.inliers, check.pairs,
+                     check.plausible ? "" : " refused", models[int(engine->registerRef[kStep].lastModel)]);
+        for (int r = 0; r < view->activeRois->roiCount[kStep]; ++r)
+            std::fprintf(stderr, " roi %d %s %d", r, view->roiOk[kStep][r] ? "ok" : "NG", view->roiValue[kStep][r]);
+        std::fprintf(stderr, "\n");
+    }
+
     std::unique_ptr<TestView> view;
     NullServices services;
     std::unique_ptr<DetectAlgorithm> engine;
@@ -376,6 +395,8 @@ void BM_Engine(benchmark::State& state)
                                   monitor.ObjectMeasured(ObjectBoxes(p, set), settings.param.alarmArea);
             tally.Count(p, ng, onObject, took.all);
             tally.Stages(took);
+            if (gMisses && (p.shot.kind == press::Kind::Good ? ng : !onObject))
+                monitor.Tell(p, set.tier.name + " " + setting.name);
         }
     }
     tally.Report(state);
@@ -561,7 +582,9 @@ void BM_SimilarityCases(benchmark::State& state)
 // How well positioning (state.range(1) 0) or registration (1) puts each
 // cavity of the good and NG pictures onto the reference: the shift left
 // between the reference's and the aligned frame's cavity (phase
-// correlation), and for registration what its homographies rest on.
+// correlation), and for registration what its homographies rest on
+// (refused: homographies not applied) and how many frames the rigid fit or
+// the intensity refinement brought into line in their place, or none did.
 void BM_Alignment(benchmark::State& state)
 {
     cv::setNumThreads(1);
@@ -574,6 +597,7 @@ void BM_Alignment(benchmark::State& state)
     std::vector<double> residual;
     std::vector<int> inliers, pairs;
     int refused = 0;
+    std::map<AlignModel, int> models;
     for (auto _ : state) {
         Monitor monitor(set, CavityRois(), AlgoDefect, 3, setting.sensitivity, settings.param.alarmArea);
         const cv::Mat reference = set.templates[0].image;
@@ -581,6 +605,7 @@ void BM_Alignment(benchmark::State& state)
             monitor.Run(p.image, false);
             const ShakeCheck& check = monitor.engine->registerRef[kStep].lastCheck;
             if (registration) {
+                ++models[monitor.engine->registerRef[kStep].lastModel];
                 if (!check.plausible)
                     ++refused;
                 if (check.pairs > 0) {
@@ -611,6 +636,9 @@ void BM_Alignment(benchmark::State& state)
     state.counters["residual_max_px"] = residual.back();
     if (registration) {
         state.counters["refused"] = refused;
+        state.counters["by_rigid_fit"] = models[AlignModel::Rigid];
+        state.counters["by_intensity"] = models[AlignModel::Intensity];
+        state.counters["unaligned"] = models[AlignModel::None];
         if (!inliers.empty()) {
             state.counters["inliers_min"] = inliers.front();
             state.counters["inliers_median"] = inliers[inliers.size() / 2];
@@ -694,6 +722,8 @@ int main(int argc, char** argv)
         const std::string arg = argv[i];
         if (arg.rfind("--pictures=", 0) == 0)
             gFolder = arg.substr(std::strlen("--pictures="));
+        else if (arg == "--misses")
+            gMisses = true;
         else if (arg.rfind("--repeats=", 0) == 0)
             gRepeats = std::max(1, std::atoi(arg.c_str() + std::strlen("--repeats=")));
         else

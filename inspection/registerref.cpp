@@ -5,6 +5,7 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #define REGISTER_INTEGER_MATCH 1
@@ -35,6 +36,16 @@ constexpr double kMaxPerspective = 0.02;
 // follows a repetition of the pattern, not the frame).
 constexpr int kLeastShakeInliers = 24;
 constexpr double kLeastInlierShare = 0.25;
+// A rigid fit serves in place of a plausible homography when it explains at
+// least this share of the homography's inliers: a press shakes the mould
+// rigidly, and the fewer degrees hold where the pairs are few.
+constexpr double kRigidShare = 0.9;
+// The intensity refinement: iterations at a quarter and at half of the
+// size, and the least correlation of the aligned frame with the reference
+// at half size that it is trusted with.
+constexpr int kQuarterIterations = 40;
+constexpr int kHalfIterations = 8;
+constexpr double kLeastCorrelation = 0.8;
 // Rows of the current frame's descriptors matched as one parallel task: each
 // task keeps its own nearest rows for every reference descriptor.
 constexpr int kBlockRows = 128;
@@ -323,6 +334,37 @@ void IntegerNearest(const IntegerRows& query, const IntegerRows& train, int firs
 
 #endif
 
+// Enough inliers for a fit, as CheckShake asks them.
+bool EnoughInliers(int inliers, int pairs)
+{
+    return inliers >= kLeastShakeInliers && inliers >= kLeastInlierShare * pairs;
+}
+
+// A 2 x 3 affine matrix as 3 x 3 (CV_64F).
+cv::Mat Homogeneous(const cv::Mat& affine)
+{
+    cv::Mat h = cv::Mat::eye(3, 3, CV_64F);
+    affine.convertTo(h.rowRange(0, 2), CV_64F);
+    return h;
+}
+
+// The rigid part of a similarity (2 x 3, CV_64F): its rotation and shift
+// about the origin with the scale taken out, as 3 x 3.
+cv::Mat Rigid(const cv::Mat& similarity)
+{
+    const double a = similarity.at<double>(0, 0);
+    const double b = similarity.at<double>(1, 0);
+    const double s = std::hypot(a, b);
+    cv::Mat h = Homogeneous(similarity);
+    if (s > 1e-9) {
+        h.at<double>(0, 0) = a / s;
+        h.at<double>(0, 1) = -b / s;
+        h.at<double>(1, 0) = b / s;
+        h.at<double>(1, 1) = a / s;
+    }
+    return h;
+}
+
 }  // namespace
 
 std::vector<cv::DMatch> MatchNearestPairs(const cv::Mat& query, const cv::Mat& train, float confidence)
@@ -477,9 +519,23 @@ bool RegisterRef::SetReference(const cv::Mat& image, const cv::Mat& referenceMas
         else
             cv::resize(referenceMask, mask, cv::Size(), scale, scale, cv::INTER_LINEAR_EXACT);
         ComputeFeatures(image, features[1], 1);
+        cv::Mat gray = image;
+        if (image.channels() == 3)
+            cv::cvtColor(image, gray, cv::COLOR_BGR2GRAY);
+        cv::resize(gray, half_, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
+        cv::resize(half_, quarter_, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
+        if (referenceMask.empty()) {
+            halfMask_.release();
+            quarterMask_.release();
+        } else {
+            cv::resize(referenceMask, halfMask_, half_.size(), 0, 0, cv::INTER_NEAREST);
+            cv::resize(referenceMask, quarterMask_, quarter_.size(), 0, 0, cv::INTER_NEAREST);
+        }
     } catch (const std::exception& e) {
         LOG(WARNING) << "registration reference failed: " << e.what();
         features[1] = cv::detail::ImageFeatures();
+        half_.release();
+        quarter_.release();
         return false;
     }
     return int(features[1].keypoints.size()) >= leastKeypoints;
@@ -502,9 +558,56 @@ void RegisterRef::ComputeFeatures(const cv::Mat& image, cv::detail::ImageFeature
     set.img_idx = index;
 }
 
+cv::Mat RegisterRef::RefineByIntensity(const cv::Mat& image, const cv::Mat& guess) const
+{
+    if (quarter_.empty() || half_.empty())
+        return cv::Mat();
+    cv::Mat gray = image;
+    if (image.channels() == 3)
+        cv::cvtColor(image, gray, cv::COLOR_BGR2GRAY);
+    cv::Mat half, quarter;
+    cv::resize(gray, half, half_.size(), 0, 0, cv::INTER_AREA);
+    cv::resize(half, quarter, quarter_.size(), 0, 0, cv::INTER_AREA);
+    // The refinement maps reference points onto the frame: the inverse of
+    // the guess (frame onto reference), scaled to a quarter of the size.
+    cv::Mat onFrame = guess.inv();
+    cv::Mat warp(2, 3, CV_32F);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            warp.at<float>(r, c) = float(onFrame.at<double>(r, c) / onFrame.at<double>(2, 2));
+    // A turn is kept as it is; a shift scales with the size.
+    warp.at<float>(0, 2) *= 0.25f;
+    warp.at<float>(1, 2) *= 0.25f;
+    double correlation = 0.0;
+    try {
+        cv::findTransformECC(quarter_, quarter, warp, cv::MOTION_EUCLIDEAN,
+                             cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, kQuarterIterations, 1e-4),
+                             quarterMask_.empty() ? cv::noArray() : cv::InputArray(quarterMask_), 3);
+        warp.at<float>(0, 2) *= 2.0f;
+        warp.at<float>(1, 2) *= 2.0f;
+        correlation = cv::findTransformECC(
+            half_, half, warp, cv::MOTION_EUCLIDEAN,
+            cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, kHalfIterations, 1e-4),
+            halfMask_.empty() ? cv::noArray() : cv::InputArray(halfMask_), 3);
+    } catch (const cv::Exception& e) {
+        // The refinement did not converge (or the images are too plain).
+        VLOG(1) << "registration by intensity failed: " << e.what();
+        return cv::Mat();
+    }
+    if (!(correlation >= kLeastCorrelation)) {
+        VLOG(1) << "registration by intensity refused: correlation " << correlation;
+        return cv::Mat();
+    }
+    warp.at<float>(0, 2) *= 2.0f;
+    warp.at<float>(1, 2) *= 2.0f;
+    return Homogeneous(warp).inv();
+}
+
 bool RegisterRef::Align(const cv::Mat& image, cv::Mat& out, float confidence)
 {
     lastCheck = ShakeCheck();
+    lastRigid = ShakeCheck();
+    lastModel = AlignModel::None;
     if (image.empty())
         return false;
     try {
@@ -520,21 +623,78 @@ bool RegisterRef::Align(const cv::Mat& image, cv::Mat& out, float confidence)
             source.push_back(features[0].keypoints[m.queryIdx].pt / scale);
             destination.push_back(features[1].keypoints[m.trainIdx].pt / scale);
         }
-        if (source.size() < 4)
-            return false;
-        cv::Mat inliers;
-        const cv::Mat h =
-            cv::findHomography(source, destination, cv::RANSAC, kReprojectionThreshold, inliers, 2000, 0.995);
-        if (h.empty())
-            return false;
-        lastCheck = CheckShake(h, image.size(), cv::countNonZero(inliers), int(source.size()));
-        if (!lastCheck.plausible) {
-            VLOG(1) << "registration refused: " << lastCheck.inliers << " of " << lastCheck.pairs
+        cv::Mat h;
+        if (source.size() >= 4) {
+            cv::Mat inliers;
+            h = cv::findHomography(source, destination, cv::RANSAC, kReprojectionThreshold, inliers, 2000, 0.995);
+            if (!h.empty())
+                lastCheck = CheckShake(h, image.size(), cv::countNonZero(inliers), int(source.size()));
+            else
+                lastCheck.pairs = int(source.size());
+        }
+        // The same pairs under a model of fewer degrees: a turn, shift and
+        // common scale. A homography fitted to pairs bunched in a few places
+        // can bend the frame beyond a shake, or within one but off where
+        // the pairs are few, where such a fit holds everywhere.
+        cv::Mat similarity;
+        if (source.size() >= 2) {
+            cv::Mat inliers;
+            similarity = cv::estimateAffinePartial2D(source, destination, inliers, cv::RANSAC, kReprojectionThreshold,
+                                                     2000, 0.995);
+            if (!similarity.empty())
+                lastRigid = CheckShake(Homogeneous(similarity), image.size(), cv::countNonZero(inliers),
+                                       int(source.size()));
+        }
+        // The homography serves unless the rigid fit explains nearly as
+        // many pairs.
+        const bool rigidAsGood = lastRigid.plausible && lastRigid.inliers >= kRigidShare * lastCheck.inliers;
+        if (lastCheck.plausible && !rigidAsGood) {
+            lastModel = AlignModel::Homography;
+            cv::warpPerspective(image, out, h, image.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
+            return true;
+        }
+        if (lastCheck.pairs > 0 && !lastCheck.plausible)
+            VLOG(1) << "registration: homography refused: " << lastCheck.inliers << " of " << lastCheck.pairs
                     << " pairs, centre moved " << lastCheck.centreShift << " px, a corner " << lastCheck.cornerShift
                     << " px, stretch " << lastCheck.scale << ", perspective " << lastCheck.perspective;
+        if (lastRigid.plausible) {
+            VLOG(1) << "registration by a rigid fit on the same pairs: " << lastRigid.inliers << " of "
+                    << lastRigid.pairs << " pairs (the homography " << lastCheck.inliers << "), centre moved "
+                    << lastRigid.centreShift << " px";
+            lastModel = AlignModel::Rigid;
+            cv::warpAffine(image, out, similarity, image.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
+            return true;
+        }
+        cv::Mat guess = cv::Mat::eye(3, 3, CV_64F);
+        bool motionFound = EnoughInliers(lastCheck.inliers, lastCheck.pairs);
+        if (!similarity.empty()) {
+            if (CheckShake(Rigid(similarity), image.size(), kLeastShakeInliers, kLeastShakeInliers).plausible)
+                guess = Rigid(similarity);
+            motionFound = motionFound || EnoughInliers(lastRigid.inliers, lastRigid.pairs);
+        }
+        // Pairs enough for a model that moved the frame beyond a shake (one
+        // cavity onto its neighbour): nothing is applied.
+        if (motionFound) {
+            VLOG(1) << "registration refused: the pairs move the frame beyond a shake";
             return false;
         }
-        cv::warpPerspective(image, out, h, image.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
+        // Too few pairs to trust: the gray levels themselves, from the rigid
+        // fit where it was a shake, else from the frame at rest.
+        const cv::Mat refined = RefineByIntensity(image, guess);
+        if (refined.empty())
+            return false;
+        const ShakeCheck shake = CheckShake(refined, image.size(), kLeastShakeInliers, kLeastShakeInliers);
+        if (!shake.plausible) {
+            VLOG(1) << "registration by intensity refused: centre moved " << shake.centreShift << " px, a corner "
+                    << shake.cornerShift << " px";
+            return false;
+        }
+        VLOG(1) << "registration falls back to intensity on the reference's region: too few pairs ("
+                << std::max(lastCheck.inliers, lastRigid.inliers) << " of " << lastCheck.pairs
+                << "), centre moved " << shake.centreShift << " px";
+        lastModel = AlignModel::Intensity;
+        cv::warpAffine(image, out, refined.rowRange(0, 2), image.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                       cv::Scalar(0));
         return true;
     } catch (const std::exception& e) {
         LOG(WARNING) << "registration failed: " << e.what();

@@ -38,6 +38,13 @@ struct ShakeCheck {
 // such as one cavity onto its neighbour, and is not applied.
 ShakeCheck CheckShake(const cv::Mat& homography, cv::Size frame, int inliers, int pairs);
 
+// Which model last brought a frame into line: the homography of the feature
+// pairs; a rigid fit (shift, turn and a common scale) on the same pairs
+// when the homography was refused; an intensity-based refinement of a turn
+// and shift on the reference's region when the pairs were too few to trust;
+// or none (the frame passed on unchanged).
+enum class AlignModel { None, Homography, Rigid, Intensity };
+
 class RegisterRef {
 public:
     RegisterRef();
@@ -53,16 +60,35 @@ public:
     // the set alone.
     void ComputeFeatures(const cv::Mat& image, cv::detail::ImageFeatures& features, int index);
 
-    // Warps image onto the reference into out (the image's size). False,
-    // with out untouched, when no data, too few matches, no homography or
-    // one that is not a plausible shake (CheckShake).
+    // Warps image onto the reference into out (the image's size). The
+    // homography of the feature pairs serves when it is a plausible shake
+    // (CheckShake). When it is not, a rigid fit on the same pairs serves
+    // under the same bounds; when neither rests on enough pairs (and no
+    // model that does has found a motion beyond a shake), an intensity-based
+    // refinement of a turn and shift on the reference's region serves when
+    // it correlates well and stays within the same bounds of a shake. Why
+    // it fell back is logged. False, with out untouched, when no model
+    // serves.
     bool Align(const cv::Mat& image, cv::Mat& out, float confidence);
 
     // What the last Align measured of its homography (pairs 0 when it got
-    // no further than the matching).
+    // no further than the matching), of the rigid fit when it was tried,
+    // and which model it applied.
     ShakeCheck lastCheck;
+    ShakeCheck lastRigid;
+    AlignModel lastModel = AlignModel::None;
 
     cv::Mat mask;
     std::vector<cv::detail::ImageFeatures> features;  // [0] current frame, [1] reference
     float scale = 1.0f;
+
+private:
+    // The intensity refinement: the shake (frame onto reference, 3 x 3) it
+    // finds from the starting guess, or empty when it does not converge on
+    // a good correlation.
+    cv::Mat RefineByIntensity(const cv::Mat& image, const cv::Mat& guess) const;
+
+    // The reference and its mask at a quarter and at half of its size, for
+    // the intensity refinement.
+    cv::Mat quarter_, half_, quarterMask_, halfMask_;
 };

@@ -27,6 +27,25 @@ constexpr int kGlareReach = 2;  // blocks
 constexpr float kGlareRoom = 1.5f;
 constexpr float kLeastGlare = 8.0f;
 constexpr float kLeastLift = 2.0f;
+// Lighting told from objects: a patch of the difference whose box is at
+// most 1/kLightShare of the ROI is asked whether a smooth surface fitted
+// around it (kLightMargin pixels beyond it at least) explains it.
+constexpr int kLightShare = 4;
+constexpr int kLightMargin = 12;
+// At most this many patches are asked, each surface fitted to about this
+// many pixels.
+constexpr int kMostAsked = 3;
+// Where patches of light are looked for: blocks of kLightBlock pixels that
+// the marks fill to 1/kLightFill at least.
+constexpr int kLightBlock = 16;
+constexpr int kLightFill = 2;
+constexpr double kSurfaceSamples = 300.0;
+// A patch of light lies at most this many gray levels beyond the band: more
+// is no soft reflection.
+constexpr double kMostLightExcess = 40.0;
+// A difference over more than 1/kMostExplained of the counted pixels is
+// checked against the plainest reading of the crop.
+constexpr int kMostExplained = 2;
 
 // How far each block lies above or below the templates' mean, as far as the
 // glare allowance lets it; empty when nothing is to be taken off. Glare the
@@ -165,7 +184,7 @@ struct Comparison {
 // the pixels around it that lie beyond the wider band (half the
 // tolerance), 8-connected. The band's two excesses are taken in one pass
 // down the rows, and where growth starts one row behind it.
-void CompareWithBand(cv::Mat& lit, const FieldLowering& lowering, const Band& band, cv::Rect valid, cv::Mat& out)
+bool CompareWithBand(cv::Mat& lit, const FieldLowering& lowering, const Band& band, cv::Rect valid, cv::Mat& out)
 {
     thread_local Comparison c;
     const int width = valid.width;
@@ -235,6 +254,184 @@ void CompareWithBand(cv::Mat& lit, const FieldLowering& lowering, const Band& ba
     }
     for (int y = 0; y < height; ++y)
         std::memcpy(out.ptr<uchar>(valid.y + y) + valid.x, marks + (y + 1) * step + 1, size_t(width));
+    return std::any_of(c.rowMarked.begin(), c.rowMarked.end(), [](uchar m) { return m != 0; });
+}
+
+// A smooth surface over a box: c0 + c1 u + c2 v + c3 u^2 + c4 u v + c5 v^2,
+// u and v running -1..1 across the box.
+struct Surface {
+    cv::Rect box;
+    cv::Vec6d c;
+    double At(int x, int y) const
+    {
+        const double u = 2.0 * (x - box.x + 0.5) / box.width - 1.0;
+        const double v = 2.0 * (y - box.y + 0.5) / box.height - 1.0;
+        return c[0] + c[1] * u + c[2] * v + c[3] * u * u + c[4] * u * v + c[5] * v * v;
+    }
+};
+
+// The smooth surface that the difference between the lit crop and the
+// templates' mean follows over the box, fitted with Tukey's weights to
+// every second pixel each way that counts, so that an object in the box
+// does not pull it: a bump of light is such a surface, an object is not.
+// False when too few pixels count.
+bool FitSurface(const cv::Mat& lit, const cv::Mat& mean, const Band& band, cv::Rect box, Surface* surface)
+{
+    struct Sample {
+        cv::Vec6d f;
+        double r;
+    };
+    // Every second pixel each way, fewer on a large box: a smooth surface
+    // needs no more.
+    const int stride = std::max(2, int(std::sqrt(double(box.area()) / kSurfaceSamples)));
+    std::vector<Sample> samples;
+    samples.reserve(size_t(box.area() / (stride * stride) + box.width + box.height + 1));
+    surface->box = box;
+    for (int y = box.y; y < box.br().y; y += stride) {
+        const uchar* l = lit.ptr<uchar>(y);
+        const uchar* m = mean.ptr<uchar>(y);
+        const uchar* c = band.Counted(y);
+        const double v = 2.0 * (y - box.y + 0.5) / box.height - 1.0;
+        for (int x = box.x; x < box.br().x; x += stride) {
+            if (!c[x])
+                continue;
+            const double u = 2.0 * (x - box.x + 0.5) / box.width - 1.0;
+            samples.push_back({cv::Vec6d(1.0, u, v, u * u, u * v, v * v), double(l[x]) - double(m[x])});
+        }
+    }
+    if (samples.size() < 24)
+        return false;
+    std::vector<double> weights(samples.size(), 1.0);
+    std::vector<double> residuals(samples.size());
+    std::vector<double> sorted(samples.size());
+    cv::Vec6d c(0, 0, 0, 0, 0, 0);
+    for (int iteration = 0; iteration < 3; ++iteration) {
+        if (iteration > 0) {
+            for (size_t i = 0; i < samples.size(); ++i)
+                residuals[i] = std::abs(samples[i].r - samples[i].f.dot(c));
+            sorted = residuals;
+            std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+            const double limit = 4.685 * std::max(1.0, 1.4826 * sorted[sorted.size() / 2]);
+            for (size_t i = 0; i < samples.size(); ++i) {
+                const double q = residuals[i] / limit;
+                weights[i] = q < 1.0 ? (1 - q * q) * (1 - q * q) : 0.0;
+            }
+        }
+        cv::Matx66d normal = cv::Matx66d::zeros();
+        cv::Vec6d right(0, 0, 0, 0, 0, 0);
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const double w = weights[i];
+            if (w == 0.0)
+                continue;
+            const cv::Vec6d& f = samples[i].f;
+            for (int r = 0; r < 6; ++r) {
+                right[r] += w * f[r] * samples[i].r;
+                for (int k = r; k < 6; ++k)
+                    normal(r, k) += w * f[r] * f[k];
+            }
+        }
+        for (int r = 0; r < 6; ++r)
+            for (int k = 0; k < r; ++k)
+                normal(r, k) = normal(k, r);
+        cv::Vec6d solution;
+        if (!cv::solve(normal, right, solution, cv::DECOMP_CHOLESKY) || !std::isfinite(solution[0]))
+            return iteration > 0;
+        c = solution;
+        surface->c = c;
+    }
+    return true;
+}
+
+// Takes off the difference that is lighting rather than an object. A patch
+// of light fills some blocks of the grid well; the thin marks along edges
+// that a residual misalignment leaves fill none. Each group of touching
+// blocks so filled, largest first and no larger than a share of the ROI,
+// is asked whether a smooth surface of the difference around it explains
+// every mark over it and a block around: with the surface taken off, none
+// of them lies beyond the band any more. A soft bump of light has no edges
+// for the surface to miss; an object's edges (a left-in part, a sheet, a
+// chip) stay beyond the band and keep every mark there. Only the largest
+// few groups are asked; what is left marked is the blob stage's to judge.
+// Returns how many pixels are left marked.
+int ClearLighting(const cv::Mat& lit, const cv::Mat& mean, const Band& band, cv::Rect valid, cv::Mat& out)
+{
+    const int side = kLightBlock;
+    const int cols = (valid.width + side - 1) / side;
+    const int rows = (valid.height + side - 1) / side;
+    std::vector<int> fill(size_t(cols) * size_t(rows), 0);
+    int total = 0;
+    for (int y = 0; y < valid.height; ++y) {
+        int* f = fill.data() + size_t(y / side) * size_t(cols);
+        ForEachNonZero(out.ptr<uchar>(valid.y + y) + valid.x, valid.width, [&](int x) {
+            ++f[x / side];
+            ++total;
+        });
+    }
+    cv::Mat filled(rows, cols, CV_8UC1, cv::Scalar(0));
+    bool any = false;
+    for (int k = 0; k < int(fill.size()); ++k) {
+        if (fill[size_t(k)] * kLightFill >= side * side) {
+            filled.at<uchar>(k / cols, k % cols) = 255;
+            any = true;
+        }
+    }
+    if (!any)
+        return total;
+    cv::Mat labels, stats, centroids;
+    const int groups = cv::connectedComponentsWithStats(filled, labels, stats, centroids, 8, CV_32S);
+    std::vector<int> order;
+    for (int k = 1; k < groups; ++k)
+        order.push_back(k);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return stats.at<int>(a, cv::CC_STAT_AREA) > stats.at<int>(b, cv::CC_STAT_AREA);
+    });
+    const int most = valid.area() / kLightShare;
+    const cv::Rect whole(0, 0, valid.width, valid.height);
+    int asked = 0;
+    for (const int k : order) {
+        if (asked == kMostAsked)
+            break;
+        // The group's blocks and one around them, in pixels of the crop.
+        const cv::Rect blocks(stats.at<int>(k, cv::CC_STAT_LEFT) - 1, stats.at<int>(k, cv::CC_STAT_TOP) - 1,
+                              stats.at<int>(k, cv::CC_STAT_WIDTH) + 2, stats.at<int>(k, cv::CC_STAT_HEIGHT) + 2);
+        const cv::Rect over = (cv::Rect(blocks.x * side, blocks.y * side, blocks.width * side, blocks.height * side) &
+                               whole) + valid.tl();
+        if (over.area() > most)
+            continue;
+        double excess = 0.0;
+        cv::minMaxLoc(out(over), nullptr, &excess);
+        if (excess > kMostLightExcess)
+            continue;
+        ++asked;
+        // The surface around it: as far again on every side.
+        const int grow = std::max(kLightMargin, std::max(over.width, over.height) / 4);
+        const cv::Rect around =
+            cv::Rect(over.x - grow, over.y - grow, over.width + 2 * grow, over.height + 2 * grow) & valid;
+        Surface surface;
+        if (!FitSurface(lit, mean, band, around, &surface))
+            continue;
+        bool beyond = false;
+        int cleared = 0;
+        for (int y = over.y; y < over.br().y && !beyond; ++y) {
+            const uchar* v = lit.ptr<uchar>(y);
+            const uchar* low = band.Low(y);
+            const uchar* high = band.High(y);
+            const uchar* tolerance = band.Tolerance(y);
+            ForEachNonZero(out.ptr<uchar>(y) + over.x, over.width, [&](int i) {
+                const int x = over.x + i;
+                const int lowered = int(std::lround(v[x] - surface.At(x, y)));
+                const uchar p = uchar(std::clamp(lowered, 0, 255));
+                beyond = beyond || BeyondBand(p, low[x], high[x], tolerance[x]) > 0;
+                ++cleared;
+            });
+        }
+        if (beyond)
+            continue;
+        for (int y = over.y; y < over.br().y; ++y)
+            std::memset(out.ptr<uchar>(y) + over.x, 0, size_t(over.width));
+        total -= cleared;
+    }
+    return total;
 }
 
 }  // namespace
@@ -250,7 +447,8 @@ bool GrayMatch::Create(int width, int height, const cv::Mat& mask, int /*flags*/
     created_ = StartModel(width, height, mask, &size_, &counted_);
     if (created_) {
         halfCounted_ = HalfCounted(counted_);
-        everyPixel_ = cv::countNonZero(counted_) == size_.area();
+        countedPixels_ = cv::countNonZero(counted_);
+        everyPixel_ = countedPixels_ == size_.area();
         grid_ = BlockGrid(size_, kBlock);
     }
     return created_;
@@ -368,6 +566,23 @@ bool GrayMatch::Train(int sensitivity, int amplify, int /*reserved1*/, int /*res
     return valid_;
 }
 
+int GrayMatch::Compare(const cv::Mat& image, cv::Point2f shift, const GainPlane& gain, cv::Mat& out) const
+{
+    cv::Rect valid;
+    cv::Mat lit = SmoothedShiftLit(image, shift, gain, &valid);
+    // Excess below writes every pixel of the valid part.
+    out.create(size_, CV_8UC1);
+    ClearOutside(out, valid);
+    if (valid.empty())
+        return 0;
+    // Row by row the glare taken off, then the excess over the band; what
+    // is lighting rather than an object is taken off again.
+    const FieldLowering lowering(anyGlare_ ? GlareLift(lit, mean_, band_.counted, valid, grid_, glare_)
+                                           : std::vector<float>(),
+                                 valid, grid_);
+    return CompareWithBand(lit, lowering, band_, valid, out) ? ClearLighting(lit, mean_, band_, valid, out) : 0;
+}
+
 bool GrayMatch::Match(const cv::Mat& image, cv::Mat& out) const
 {
     const bool fits = valid_ && IsGray8(image) && image.size() == size_;
@@ -376,19 +591,37 @@ bool GrayMatch::Match(const cv::Mat& image, cv::Mat& out) const
         cv::Point2f shift = shift_.Find(half);
         if (std::abs(shift.x) < kLeastShift && std::abs(shift.y) < kLeastShift)
             shift = cv::Point2f();
-        cv::Rect valid;
-        cv::Mat lit =
-            SmoothedShiftLit(image, shift, FitGain(half, halfCounted_, everyPixel_, lighting_, size_), &valid);
-        // Excess below writes every pixel of the valid part.
-        out.create(size_, CV_8UC1);
-        ClearOutside(out, valid);
-        if (valid.empty())
+        const GainPlane gain = FitGain(half, halfCounted_, everyPixel_, lighting_, size_);
+        const int marked = Compare(image, shift, gain, out);
+        if (marked == 0)
             return true;
-        // Row by row the glare taken off, then the excess over the band.
-        const FieldLowering lowering(anyGlare_ ? GlareLift(lit, mean_, band_.counted, valid, grid_, glare_)
-                                               : std::vector<float>(),
-                                     valid, grid_);
-        CompareWithBand(lit, lowering, band_, valid, out);
+        // A shift or a lighting plane gone astray (a fine repeated pattern
+        // misleading the coarse guess of the shift, something in the crop
+        // pulling the plane) makes most of the ROI a difference. Two other
+        // readings are asked then: the shift sought over every position at
+        // half resolution, and the crop as it lies under one gain (within
+        // the same bounds). The smallest difference stands: a change of the
+        // whole ROI that is real shows under every reading.
+        if (marked * kMostExplained <= countedPixels_)
+            return true;
+        const cv::Point2f everywhere = shift_.FindEverywhere(half);
+        const struct {
+            cv::Point2f shift;
+            GainPlane gain;
+        } readings[] = {{everywhere, gain},
+                        {cv::Point2f(), FitGain(half, halfCounted_, everyPixel_, lighting_, size_, true)}};
+        int least = marked;
+        cv::Mat other;
+        for (const auto& reading : readings) {
+            const int otherMarked = Compare(image, reading.shift, reading.gain, other);
+            if (otherMarked < least) {
+                VLOG(1) << "defect matcher: " << least << " of " << countedPixels_ << " pixels differ, "
+                        << otherMarked << " under shift " << reading.shift << " and gain " << reading.gain.a << " "
+                        << reading.gain.b << " " << reading.gain.c;
+                least = otherMarked;
+                other.copyTo(out);
+            }
+        }
         return true;
     });
     if (!done)

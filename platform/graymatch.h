@@ -36,6 +36,17 @@
 // beyond the band of half the tolerance, so that the blur of the optics does
 // not thin an object below what the blob stage's opening keeps.
 //
+// Lighting is then told from objects: a connected part of the difference no
+// larger than a patch of light that a smooth surface of the difference
+// around it explains (with the surface taken off, none of it lies beyond the
+// band) is a bump of light, a reflection the templates never showed, and is
+// taken off; an object has edges that no smooth surface follows, and keeps
+// its whole part, however faint. Where most of the ROI comes out as a
+// difference, the crop is compared once more as it lies (no shift) under
+// one gain (within the same bounds), and the smaller difference stands: a
+// shift or a lighting plane gone astray does not make a whole-ROI alarm,
+// while a change of the whole ROI shows under both.
+//
 // Retrain: Clear (when IsValid), Create, AddTemp per template, Train.
 class GrayMatch {
 public:
@@ -67,12 +78,17 @@ public:
     bool Match(const cv::Mat& image, cv::Mat& out) const;
 
 private:
+    // Compares the crop, moved by the shift and lit by the gain, with the
+    // band into out; how many pixels are left marked.
+    int Compare(const cv::Mat& image, cv::Point2f shift, const matchsupport::GainPlane& gain, cv::Mat& out) const;
+
     bool created_ = false;
     bool valid_ = false;
     cv::Size size_;
     cv::Mat counted_;
     cv::Mat halfCounted_;  // at half resolution: 255 where made of counted pixels alone
     bool everyPixel_ = false;
+    int countedPixels_ = 0;
     std::vector<cv::Mat> templates_;  // the templates' crops
     matchsupport::ShiftFinder shift_;
     cv::Mat mean_;  // the aligned templates' mean

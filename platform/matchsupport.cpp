@@ -256,6 +256,14 @@ cv::Point2f ShiftFinder::Find(const cv::Mat& half) const
         bx = nx;
         by = ny;
     }
+    return Refined(score, bx, by);
+}
+
+cv::Point2f ShiftFinder::Refined(const std::vector<double>& score, int bx, int by) const
+{
+    const int reach = half_.reach;
+    const int side = 2 * reach + 1;
+    const auto at = [&](int ox, int oy) { return score[size_t((oy + reach) * side + ox + reach)]; };
     // A parabola through the peak and its neighbours, where both exist.
     const auto below = [](double a, double b, double c) {
         const double curve = a - 2 * b + c;
@@ -267,6 +275,33 @@ cv::Point2f ShiftFinder::Find(const cv::Mat& half) const
     if (by > -reach && by < reach)
         fy = below(at(bx, by - 1), at(bx, by), at(bx, by + 1));
     return cv::Point2f(float(2.0 * (bx + fx)), float(2.0 * (by + fy)));
+}
+
+cv::Point2f ShiftFinder::FindEverywhere(const cv::Mat& half) const
+{
+    if (!usable_ || half.size() != half_.size)
+        return {};
+    const double spread = half_.Spread(half);
+    if (spread <= 0.0)
+        return {};
+    const int reach = half_.reach;
+    const int side = 2 * reach + 1;
+    std::vector<double> score(size_t(side * side));
+    int bx = 0, by = 0;
+    double best = -2.0;
+    for (int oy = -reach; oy <= reach; ++oy)
+        for (int ox = -reach; ox <= reach; ++ox) {
+            const double s = half_.Score(half, spread, ox, oy);
+            score[size_t((oy + reach) * side + ox + reach)] = s;
+            if (s > best) {
+                best = s;
+                bx = ox;
+                by = oy;
+            }
+        }
+    if (best < kLeastCorrelation)
+        return {};
+    return Refined(score, bx, by);
 }
 
 namespace {
@@ -452,7 +487,7 @@ Lighting LightingOf(const cv::Mat& halfReference, const cv::Mat& halfCounted, bo
 }
 
 GainPlane FitGain(const cv::Mat& half, const cv::Mat& halfCounted, bool everyPixel, const Lighting& lighting,
-                  cv::Size crop)
+                  cv::Size crop, bool flat)
 {
     cv::Size blocks;
     const std::vector<double> sumCrop =
@@ -482,7 +517,7 @@ GainPlane FitGain(const cv::Mat& half, const cv::Mat& halfCounted, bool everyPix
     for (const Point& p : points)
         ratios.push_back(p.ratio);
     plane.a = std::clamp(Median(ratios), kLeastGain, kMostGain);
-    if (points.size() < 6)
+    if (flat || points.size() < 6)
         return plane;
 
     std::vector<double> weights(points.size(), 1.0);

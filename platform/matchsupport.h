@@ -84,6 +84,11 @@ public:
     // reference's size.
     cv::Point2f Find(const cv::Mat& half) const;
 
+    // The same answer taken from every shift at half resolution, with no
+    // first guess at a quarter: slower, for a second look where a fine
+    // repeated pattern may have misled the quarter-resolution guess.
+    cv::Point2f FindEverywhere(const cv::Mat& half) const;
+
 private:
     // The reference at one resolution.
     struct Level {
@@ -103,6 +108,11 @@ private:
         double Score(const cv::Mat& values, double spread, int ox, int oy) const;
         double Spread(const cv::Mat& values) const;
     };
+
+    // The shift below a pixel around the best whole shift (bx, by) at half
+    // resolution; score: the correlations at half resolution, row by row
+    // over the reach.
+    cv::Point2f Refined(const std::vector<double>& score, int bx, int by) const;
 
     bool usable_ = false;
     Level half_;
@@ -145,8 +155,9 @@ Lighting LightingOf(const cv::Mat& halfReference, const cv::Mat& halfCounted, bo
 // object do not pull it; within +/-25 % at the crop's centre (something
 // darkening or brightening the crop as a whole is no lighting) and changing
 // by at most 25 % from there to an edge. crop: the crop's full size.
+// flat: the median of the ratios alone (within the same bounds), no plane.
 GainPlane FitGain(const cv::Mat& half, const cv::Mat& halfCounted, bool everyPixel, const Lighting& reference,
-                  cv::Size crop);
+                  cv::Size crop, bool flat = false);
 
 // The crop times the gain within the valid part, 0 elsewhere.
 cv::Mat Relit(const cv::Mat& crop, const GainPlane& gain, cv::Rect valid);

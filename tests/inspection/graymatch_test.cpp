@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 
 #include <opencv2/imgproc.hpp>
@@ -47,7 +48,8 @@ void PrintTo(const Shot& c, std::ostream* os)
 class GrayMatchAllowed : public GrayMatchTest, public ::testing::WithParamInterface<Shot> {};
 
 // Even at a tight tolerance (12 gray levels, less than a tenth of the part's
-// brightness) drift, noise and a pixel of shift are allowed.
+// brightness) drift, noise and a pixel of shift are allowed; a shift of a
+// few pixels along one axis alone is made up for as well as one along both.
 TEST_P(GrayMatchAllowed, GivesNoDifference)
 {
     Train(cv::Mat(), 12);
@@ -60,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(NoiseLightAndShift, GrayMatchAllowed,
                          ::testing::Values(Shot{"NewNoise", 1.0, 0, 0}, Shot{"TenPercentBrighter", 1.1, 0, 0},
                                            Shot{"TenPercentDarker", 0.9, 0, 0}, Shot{"OnePixelRight", 1.0, 1, 0},
                                            Shot{"OnePixelUp", 1.0, 0, -1},
-                                           Shot{"DarkerAndShifted", 0.9, -1, 1}),
+                                           Shot{"DarkerAndShifted", 0.9, -1, 1},
+                                           Shot{"ThreePixelsRight", 1.0, 3, 0}, Shot{"ThreePixelsDown", 1.0, 0, 3}),
                          [](const ::testing::TestParamInfo<Shot>& info) { return std::string(info.param.name); });
 
 TEST_F(GrayMatchTest, SmallForeignObjectShowsWhereItLies)
@@ -133,6 +136,32 @@ TEST_F(GrayMatchTest, DarkeningOfTheWholeRoiIsStillADifference)
     EXPECT_GT(cv::countNonZero(Difference(WithLighting(part, 0.5, 0.0))), kRoi.area() / 2);
 }
 
+// Fine stripes ten pixels apart mislead the quarter-resolution guess of the
+// shift (a period of two and a half pixels there): the shift found first is
+// wrong and most of the ROI comes out as a difference. The second look over
+// every shift at half resolution finds the right one.
+TEST_F(GrayMatchTest, AShiftSearchMisledByFineStripesMakesNoWholeRoiDifference)
+{
+    const cv::Size roi(160, 120);
+    cv::Mat stripes(roi, CV_8UC1);
+    for (int y = 0; y < roi.height; ++y)
+        for (int x = 0; x < roi.width; ++x)
+            stripes.at<uchar>(y, x) = cv::saturate_cast<uchar>(120 + 60 * std::sin(2 * CV_PI * x / 10));
+    GrayMatch model;
+    ASSERT_TRUE(model.Create(roi.width, roi.height, cv::Mat(), 0));
+    for (unsigned t = 0; t < 3; ++t)
+        ASSERT_TRUE(model.AddTemp(WithNoise(stripes, 2.0, 500 + t)));
+    ASSERT_TRUE(model.Train(25, 0, 100, 150));
+    for (const int dx : {-2, 2}) {
+        const cv::Mat moved = (cv::Mat_<double>(2, 3) << 1, 0, dx, 0, 1, 0);
+        cv::Mat frame;
+        cv::warpAffine(stripes, frame, moved, roi, cv::INTER_LINEAR, cv::BORDER_REFLECT);
+        cv::Mat out = cv::Mat::zeros(roi, CV_8UC1);
+        ASSERT_TRUE(model.Match(frame, out));
+        EXPECT_EQ(cv::countNonZero(out), 0) << "shifted by " << dx;
+    }
+}
+
 // ROIs too narrow for the half-resolution steps (alignment, lighting) are
 // still compared pixel by pixel.
 TEST_F(GrayMatchTest, NarrowRoisAreCheckedToo)
@@ -174,5 +203,67 @@ TEST_F(GrayMatchTest, UnusableInputGivesNoDifferenceAndNoModel)
         EXPECT_EQ(cv::countNonZero(out), 0);
     }
 }
+
+// A plate the templates show with fine noise, and what a frame may add to it:
+// a soft reflection (a smooth bump of light the templates never showed), a
+// thin faint sheet, a sharp-edged patch as bright as the bump.
+struct LightCase {
+    const char* name;
+    float bump;  // gray levels at its peak
+    bool sheetOnBump, sharpPatch;
+    bool reported;
+};
+
+void PrintTo(const LightCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class GrayMatchLight : public ::testing::TestWithParam<LightCase> {};
+
+// A smooth bump without edges is lighting; a sheet on it, or a patch of the
+// same brightness with edges, is an object.
+TEST_P(GrayMatchLight, ASoftBumpIsLightingAndEdgesAreAnObject)
+{
+    const cv::Size roi(320, 240);
+    const cv::Point2f centre(150, 120);
+    const cv::Mat plate = Plain(roi, 110);
+    GrayMatch model;
+    ASSERT_TRUE(model.Create(roi.width, roi.height, cv::Mat(), 0));
+    for (unsigned t = 0; t < 5; ++t)
+        ASSERT_TRUE(model.AddTemp(WithNoise(plate, 1.5, 300 + t)));
+    ASSERT_TRUE(model.Train(25, 0, 100, 150));
+
+    const LightCase& c = GetParam();
+    cv::Mat frame;
+    plate.convertTo(frame, CV_32F);
+    if (c.bump > 0) {
+        for (int y = 0; y < roi.height; ++y)
+            for (int x = 0; x < roi.width; ++x)
+                frame.at<float>(y, x) +=
+                    c.bump * std::exp(-((x - centre.x) * (x - centre.x) + (y - centre.y) * (y - centre.y)) / 800.0f);
+    }
+    const cv::Rect sheet(int(centre.x) - 40, int(centre.y) - 2, 80, 4);
+    if (c.sheetOnBump)
+        frame(sheet) += 32.0;
+    if (c.sharpPatch)
+        cv::circle(frame, cv::Point(centre), 14, cv::Scalar(110 + 40), cv::FILLED);
+    cv::Mat crop;
+    frame.convertTo(crop, CV_8U);
+    cv::Mat out = cv::Mat::zeros(roi, CV_8UC1);
+    ASSERT_TRUE(model.Match(WithNoise(crop, 1.5, 399), out));
+    if (!c.reported) {
+        EXPECT_EQ(cv::countNonZero(out), 0);
+        return;
+    }
+    const cv::Rect object = c.sheetOnBump ? sheet : cv::Rect(int(centre.x) - 14, int(centre.y) - 14, 29, 29);
+    EXPECT_GT(cv::countNonZero(out(object)), object.area() / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reflections, GrayMatchLight,
+                         ::testing::Values(LightCase{"SoftReflection", 40, false, false, false},
+                                           LightCase{"FaintSheetOnAReflection", 30, true, false, true},
+                                           LightCase{"SharpPatchAsBrightAsTheReflection", 0, false, true, true}),
+                         [](const ::testing::TestParamInfo<LightCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

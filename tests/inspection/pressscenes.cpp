@@ -229,6 +229,136 @@ Mould BuildMould()
     return mould;
 }
 
+// The fine-textured mould: the same pockets, each with the same boss, core,
+// ejector pins and four screw holes around it, a sprue with runners alike
+// to every cavity; the plate and floors finely ground, without stains,
+// scratches or engravings.
+Mould BuildFineMould()
+{
+    const cv::Size canvas(kFrame.width + 2 * kMargin, kFrame.height + 2 * kMargin);
+    const cv::Point2f origin(kMargin, kMargin);
+    cv::RNG rng(0x66696e65u);
+
+    cv::Mat height(canvas, CV_32F, cv::Scalar(0));
+    cv::Mat pockets(canvas, CV_8U, cv::Scalar(0));
+    cv::Mat features(canvas, CV_8U, cv::Scalar(0));
+    cv::Mat pinFaces(canvas, CV_8U, cv::Scalar(0));
+    cv::Mat pinGaps(canvas, CV_8U, cv::Scalar(0));
+    cv::Mat holes(canvas, CV_8U, cv::Scalar(0));
+    auto level = [&](const cv::Mat& mask, float h) { height.setTo(h, mask); };
+    for (int c = 0; c < kCavities; ++c) {
+        const cv::Point2f centre = cv::Point2f(kPocketCentres[c]) + origin;
+        cv::Mat mask(canvas, CV_8U, cv::Scalar(0));
+        FillSubpixel(mask, RoundedRect(centre, cv::Size2f(kPocketSize), 30, 0), 255);
+        pockets |= mask;
+        level(mask > 127, -30);
+        const cv::Point boss = cv::Point(centre) + kBoss;
+        mask.setTo(0);
+        cv::circle(mask, boss, kBossRadius, cv::Scalar(255), cv::FILLED, cv::LINE_AA);
+        level(mask > 127, -12);
+        features |= mask;
+        mask.setTo(0);
+        cv::circle(mask, boss, kCoreRadius, cv::Scalar(255), cv::FILLED, cv::LINE_AA);
+        level(mask > 127, -48);
+        holes |= mask;
+        for (const cv::Point& pin : kPins) {
+            cv::circle(pinGaps, cv::Point(centre) + pin, kPinRadius + 2, cv::Scalar(255), cv::FILLED, cv::LINE_AA);
+            cv::circle(pinFaces, cv::Point(centre) + pin, kPinRadius, cv::Scalar(255), cv::FILLED, cv::LINE_AA);
+            cv::circle(features, cv::Point(centre) + pin, kPinRadius + 2, cv::Scalar(255), cv::FILLED);
+        }
+        // Screw holes on the plate at the pocket's corners.
+        for (const cv::Point corner : {cv::Point(-215, -170), cv::Point(215, -170), cv::Point(-215, 170),
+                                       cv::Point(215, 170)}) {
+            const cv::Point at = cv::Point(centre) + corner;
+            mask.setTo(0);
+            cv::circle(mask, at, 15, cv::Scalar(255), cv::FILLED, cv::LINE_AA);
+            level(mask > 127, -4);
+            mask.setTo(0);
+            cv::circle(mask, at, 8, cv::Scalar(255), cv::FILLED, cv::LINE_AA);
+            level(mask > 127, -40);
+            holes |= mask;
+        }
+    }
+    {
+        cv::Mat mask(canvas, CV_8U, cv::Scalar(0));
+        const cv::Point sprue = cv::Point(kFrameCentre + origin);
+        for (int c = 0; c < kCavities; ++c) {
+            const cv::Point inner = kPocketCentres[c] + cv::Point(c % 2 ? -150 : 150, c / 2 ? -110 : 110);
+            cv::line(mask, sprue, inner + cv::Point(origin), cv::Scalar(255), 10, cv::LINE_AA);
+        }
+        cv::Mat groove = mask.clone();
+        groove.setTo(0, pockets);
+        level(groove > 127, -7);
+        cv::Mat cup(canvas, CV_8U, cv::Scalar(0));
+        cv::circle(cup, sprue, 17, cv::Scalar(255), cv::FILLED, cv::LINE_AA);
+        level(cup > 127, -22);
+    }
+    cv::GaussianBlur(height, height, cv::Size(), 1.6);
+
+    cv::Mat albedo(canvas, CV_32F, cv::Scalar(0.72));
+    albedo.setTo(0.60, pockets > 127);
+    albedo.setTo(0.32, pinGaps > 127);
+    albedo.setTo(0.98, pinFaces > 127);
+    albedo = albedo.mul(1.0 + 0.004 * Field(canvas, 60, 10, rng));
+
+    cv::Mat gx, gy;
+    cv::Sobel(height, gx, CV_32F, 1, 0, 3, 1.0 / 8);
+    cv::Sobel(height, gy, CV_32F, 0, 1, 3, 1.0 / 8);
+    const cv::Vec3f light = cv::normalize(cv::Vec3f(-0.35f, -0.45f, 0.82f));
+    cv::Mat shade(canvas, CV_32F);
+    for (int y = 0; y < canvas.height; ++y) {
+        const float* px = gx.ptr<float>(y);
+        const float* py = gy.ptr<float>(y);
+        float* out = shade.ptr<float>(y);
+        for (int x = 0; x < canvas.width; ++x) {
+            const cv::Vec3f n = cv::normalize(cv::Vec3f(-px[x], -py[x], 1.0f));
+            out[x] = 0.25f + 0.85f * std::max(0.0f, n.dot(light));
+        }
+    }
+    cv::Mat depth;
+    cv::GaussianBlur(height, depth, cv::Size(), 12);
+    cv::Mat occlusion = 1.0 + 0.0045 * depth + 0.004 * (height - depth);
+    cv::max(occlusion, 0.35, occlusion);
+    cv::min(occlusion, 1.0, occlusion);
+    occlusion.setTo(0.45, holes > 127);
+
+    // Fine random grinding: isotropic grain below a pixel or two, and the
+    // lay of the grinding as streaks along x on the plate, along y on the
+    // floors. Streaks have edges but no corners.
+    cv::Mat grain(canvas, CV_32F);
+    rng.fill(grain, cv::RNG::NORMAL, 0.0, 1.0);
+    cv::GaussianBlur(grain, grain, cv::Size(), 0.5);
+    cv::Scalar mean, deviation;
+    cv::meanStdDev(grain, mean, deviation);
+    grain *= 2.0 / deviation[0];
+    constexpr int kLay = 160;  // pixels a streak of the lay runs
+    cv::Mat along(canvas.height, canvas.width / kLay + 2, CV_32F);
+    rng.fill(along, cv::RNG::NORMAL, 0.0, 1.0);
+    cv::resize(along, along, cv::Size((canvas.width / kLay + 2) * kLay, canvas.height), 0, 0, cv::INTER_CUBIC);
+    along = along(cv::Rect(0, 0, canvas.width, canvas.height)).clone();
+    cv::GaussianBlur(along, along, cv::Size(), 0.6);
+    cv::Mat across(canvas.height / kLay + 2, canvas.width, CV_32F);
+    rng.fill(across, cv::RNG::NORMAL, 0.0, 1.0);
+    cv::resize(across, across, cv::Size(canvas.width, (canvas.height / kLay + 2) * kLay), 0, 0, cv::INTER_CUBIC);
+    across = across(cv::Rect(0, 0, canvas.width, canvas.height)).clone();
+    cv::GaussianBlur(across, across, cv::Size(), 0.6);
+    cv::Mat texture = grain + 1.2 * along;
+    cv::Mat floors = grain + 1.2 * across;
+    floors.copyTo(texture, pockets > 127);
+
+    Mould mould;
+    mould.origin = origin;
+    cv::Mat lit = 255.0 * 0.82 * albedo.mul(shade).mul(occlusion);
+    mould.radiance = lit + texture.mul(albedo / 0.72);
+
+    cv::Mat inner;
+    cv::erode(pockets > 200, inner, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(29, 29)));
+    cv::Mat near;
+    cv::dilate(features | holes, near, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(13, 13)));
+    mould.floor = inner & ~near;
+    return mould;
+}
+
 // The transform of the mould canvas onto the frame for a shot.
 cv::Mat Motion(const Shot& shot, const Mould& mould)
 {
@@ -379,11 +509,14 @@ std::vector<cv::Point2f> PaintObject(const Shot& shot, const Mould& mould, cv::M
 // A free floor point of the cavity with room for an object of the radius.
 cv::Point2f FreeFloor(const Mould& mould, int cavity, float radius, cv::RNG& rng)
 {
-    static const cv::Mat distance = [] {
+    const auto distanceOf = [](Scene scene) {
         cv::Mat d;
-        cv::distanceTransform(TheMould().floor, d, cv::DIST_L2, 5);
+        cv::distanceTransform(TheMould(scene).floor, d, cv::DIST_L2, 5);
         return d;
-    }();
+    };
+    static const cv::Mat machined = distanceOf(Scene::Machined);
+    static const cv::Mat fine = distanceOf(Scene::Fine);
+    const cv::Mat& distance = &mould == &TheMould(Scene::Fine) ? fine : machined;
     const cv::Rect pocket = Pocket(cavity) + cv::Point(mould.origin);
     float need = radius;
     for (int attempt = 0;; ++attempt) {
@@ -436,6 +569,15 @@ const std::vector<Tier>& Tiers()
         {"vibration", 6, 1.0f, 0.10f, 0.15f, 1.5f, 2.5f, 0.3f, 0.9f, 0, 0, 0, 8, 12, 45, 70, 3, 35, 55, 20, 5, 40,
          40},
         {"hardest", 20, 2.0f, 0.15f, 0.20f, 2.0f, 3.0f, 0.4f, 1.0f, 2, 20, 60, 5, 5, 40, 60, 3, 20, 30, 8, 5, 40, 40},
+        // The fine-textured mould: gain, offset and a ramp of levels, strong
+        // noise, some pictures defocused; the last with reflections at
+        // random places and faint sheets. Sheets 3..5 px wide, 60..160 long.
+        {"fine6", 6, 0.5f, 0.15f, 0.0f, 4.0f, 5.0f, 0.8f, 1.4f, 0, 0, 0, 5, 15, 40, 70, 3, 20, 45, 3, 5, 40, 40,
+         Scene::Fine, 8, 12, 20, 0.35f, false, 20, 40, 5, 60, 160},
+        {"fine12", 12, 1.0f, 0.15f, 0.0f, 4.0f, 5.0f, 0.8f, 1.4f, 0, 0, 0, 5, 15, 40, 70, 3, 20, 45, 3, 5, 40, 40,
+         Scene::Fine, 8, 12, 20, 0.35f, false, 20, 40, 5, 60, 160},
+        {"fine20", 20, 2.0f, 0.20f, 0.0f, 4.0f, 5.0f, 0.8f, 1.4f, 2, 15, 30, 5, 15, 40, 70, 3, 20, 30, 3, 5, 40, 40,
+         Scene::Fine, 8, 12, 20, 0.35f, true, 20, 40, 5, 60, 160},
     };
     return tiers;
 }
@@ -445,8 +587,84 @@ unsigned TierSeed(int tier)
     return 11u + unsigned(tier);
 }
 
+namespace {
+
+// The fine-textured mould's pictures: drawn by a generator of their own, so
+// that the machined mould's tiers keep their pictures.
+std::vector<Shot> FineShots(const Tier& tier, unsigned seed)
+{
+    const Mould& mould = TheMould(Scene::Fine);
+    cv::RNG rng(seed * 40503u + unsigned(tier.name.size()) * 131u + 7u);
+    std::vector<Shot> shots;
+    const int total = tier.templates + tier.good + tier.ng;
+    // Where reflections may fall: anywhere over the cavities.
+    const cv::Rect over = CavityRoi(0) | CavityRoi(3);
+    for (int i = 0; i < total; ++i) {
+        Shot s;
+        s.scene = Scene::Fine;
+        s.isTemplate = i < tier.templates;
+        const int ngIndex = i - tier.templates - tier.good;
+        s.seed = seed * 1000u + 500u + unsigned(i);
+        s.dx = Either(rng, tier.shift);
+        s.dy = Either(rng, tier.shift);
+        s.angle = Either(rng, tier.angle);
+        if (i == 0)
+            s.dx = s.dy = s.angle = 0;
+        s.gain = 1.0f + Either(rng, tier.gainSpread);
+        s.offset = Either(rng, tier.offset);
+        s.slope = Uniform(rng, tier.slopeLow, tier.slopeHigh);
+        s.slopeAngle = Uniform(rng, 0, 360);
+        s.noise = Uniform(rng, tier.noiseLow, tier.noiseHigh);
+        const float blur = Uniform(rng, tier.blurLow, tier.blurHigh);
+        s.blur = Uniform(rng, 0, 1) < tier.blurShare ? blur : 0.0f;
+        if (tier.glareAnywhere) {
+            const int spots = rng.uniform(1, tier.glareSpots + 1);
+            for (int g = 0; g < spots; ++g)
+                s.glare.emplace_back(Uniform(rng, float(over.x), float(over.br().x)),
+                                     Uniform(rng, float(over.y), float(over.br().y)),
+                                     Uniform(rng, tier.glareSigmaLow, tier.glareSigmaHigh),
+                                     Uniform(rng, tier.glareLow, tier.glareHigh));
+        }
+        if (s.isTemplate) {
+            s.name = tier.name + "_template" + std::to_string(i);
+        } else if (ngIndex < 0) {
+            s.name = tier.name + "_good" + std::to_string(i - tier.templates);
+        } else {
+            const Kind kinds[3] = {Kind::Part, Kind::Sheet, Kind::Chip};
+            s.kind = kinds[ngIndex % 3];
+            s.name = tier.name + "_" + KindName(s.kind) + std::to_string(ngIndex);
+            s.cavity = rng.uniform(0, kCavities);
+            s.turn = Uniform(rng, 0, 180);
+            switch (s.kind) {
+            case Kind::Chip:
+                s.size = Uniform(rng, tier.chipLow, tier.chipHigh);
+                s.width = s.size;
+                s.contrast = Uniform(rng, tier.chipContrastLow, tier.chipContrastHigh) * (rng.uniform(0, 2) ? 1 : -1);
+                break;
+            case Kind::Sheet:
+                s.size = Uniform(rng, tier.sheetLengthLow, tier.sheetLengthHigh);
+                s.width = Uniform(rng, tier.sheetWidth, tier.sheetWidthHigh);
+                s.contrast = Uniform(rng, tier.sheetContrastLow, tier.sheetContrastHigh);
+                break;
+            default:
+                s.size = Uniform(rng, 45, 90);
+                s.width = Uniform(rng, 30, 55);
+                s.contrast = rng.uniform(0, 2) ? Uniform(rng, 45, 100) : -Uniform(rng, 35, 55);
+                break;
+            }
+            s.at = FreeFloor(mould, s.cavity, std::max(s.size, s.width) / 2 + 3, rng);
+        }
+        shots.push_back(s);
+    }
+    return shots;
+}
+
+}  // namespace
+
 std::vector<Shot> TierShots(const Tier& tier, unsigned seed)
 {
+    if (tier.scene == Scene::Fine)
+        return FineShots(tier, seed);
     const Mould& mould = TheMould();
     cv::RNG rng(seed * 2654435761u + unsigned(tier.name.size()) * 97u + 1u);
     std::vector<Shot> shots;
@@ -510,8 +728,12 @@ std::vector<Shot> TierShots(const Tier& tier, unsigned seed)
     return shots;
 }
 
-const Mould& TheMould()
+const Mould& TheMould(Scene scene)
 {
+    if (scene == Scene::Fine) {
+        static const Mould fine = BuildFineMould();
+        return fine;
+    }
     static const Mould mould = BuildMould();
     return mould;
 }
@@ -540,7 +762,7 @@ cv::Rect SimilarityRoi(int cavity)
 
 cv::Mat Render(const Shot& shot, cv::Rect* truth)
 {
-    const Mould& mould = TheMould();
+    const Mould& mould = TheMould(shot.scene);
     cv::Mat radiance = mould.radiance.clone();
     const std::vector<cv::Point2f> outline = PaintObject(shot, mould, radiance);
 
@@ -555,15 +777,23 @@ cv::Mat Render(const Shot& shot, cv::Rect* truth)
     cv::Mat frame;
     cv::warpAffine(radiance, frame, motion, kFrame, cv::INTER_CUBIC, cv::BORDER_REFLECT);
 
-    // Lighting: gain with ramps, then the glare spots.
+    // Lighting: gain with ramps, offset and the ramp of levels, then the
+    // glare spots.
     cv::Mat lit(kFrame, CV_32F);
+    // The ramp of levels: slope from one side of the frame to the other
+    // along its direction.
+    const double along = shot.slopeAngle * kPi / 180.0;
+    const float reach = float(std::abs(std::cos(along)) * kFrame.width + std::abs(std::sin(along)) * kFrame.height);
+    const float sx = shot.slope * float(std::cos(along)) / std::max(reach, 1.0f);
+    const float sy = shot.slope * float(std::sin(along)) / std::max(reach, 1.0f);
     for (int y = 0; y < kFrame.height; ++y) {
         const float* in = frame.ptr<float>(y);
         float* out = lit.ptr<float>(y);
         const float ry = shot.rampY * (y - kFrameCentre.y) / kFrameCentre.y;
+        const float levelsY = shot.offset + sy * (y - kFrameCentre.y);
         for (int x = 0; x < kFrame.width; ++x) {
             float g = shot.gain * (1.0f + shot.rampX * (x - kFrameCentre.x) / kFrameCentre.x + ry);
-            float v = in[x] * g;
+            float v = in[x] * g + levelsY + sx * (x - kFrameCentre.x);
             for (const cv::Vec4f& spot : shot.glare) {
                 const float dx = x - spot[0];
                 const float dy = y - spot[1];
@@ -590,7 +820,8 @@ cv::Mat Render(const Shot& shot, cv::Rect* truth)
 
 cv::Rect MovedBetween(const Shot& from, const Shot& to, cv::Rect box)
 {
-    const Mould& mould = TheMould();
+    // Both moulds lie on the same canvas.
+    const Mould& mould = TheMould(from.scene);
     cv::Mat back;
     cv::invertAffineTransform(Motion(from, mould), back);
     const cv::Mat forward = Motion(to, mould);
@@ -609,11 +840,13 @@ bool WriteShot(const std::string& folder, const Shot& shot, const cv::Mat& pictu
     out << "name " << shot.name << "\n";
     out << "template " << (shot.isTemplate ? 1 : 0) << "\n";
     out << "kind " << KindName(shot.kind) << "\n";
+    out << "scene " << (shot.scene == Scene::Fine ? "fine" : "machined") << "\n";
     out << "seed " << shot.seed << "\n";
     out << "shift " << shot.dx << " " << shot.dy << "\n";
     out << "angle " << shot.angle << "\n";
     out << "gain " << shot.gain << "\n";
     out << "ramp " << shot.rampX << " " << shot.rampY << "\n";
+    out << "levels " << shot.offset << " " << shot.slope << " " << shot.slopeAngle << "\n";
     out << "noise " << shot.noise << "\n";
     out << "blur " << shot.blur << "\n";
     for (const cv::Vec4f& g : shot.glare)
@@ -653,6 +886,14 @@ bool ReadShot(const std::string& folder, const std::string& name, Shot* shot, cv
             words >> kind;
             if (!KindFromName(kind, &s.kind))
                 return false;
+        } else if (key == "scene") {
+            std::string scene;
+            words >> scene;
+            if (scene != "fine" && scene != "machined")
+                return false;
+            s.scene = scene == "fine" ? Scene::Fine : Scene::Machined;
+        } else if (key == "levels") {
+            words >> s.offset >> s.slope >> s.slopeAngle;
         } else if (key == "seed") {
             words >> s.seed;
         } else if (key == "shift") {

@@ -12,6 +12,13 @@
 // also holds a left-in part, a thin metal sheet or a small chip in one
 // cavity. Everything is drawn from seeded generators: the same seed gives the
 // same pixels.
+//
+// A second mould (the fine-textured one) has the same four pockets in a
+// plate of fine random machined texture without stains, scratches or
+// engravings: few distinctive corners, and the cavities, their ejector pins,
+// bosses and screw holes identical, a repeated pattern. Its pictures are lit
+// with an offset and a ramp of gray levels as well as a gain, and on its
+// hardest tier reflections fall at random places.
 
 #include <opencv2/core.hpp>
 
@@ -22,6 +29,9 @@ namespace press {
 
 const cv::Size kFrame(1280, 1024);
 constexpr int kCavities = 4;
+
+// Which mould a picture shows.
+enum class Scene { Machined, Fine };
 
 // What lies in a picture besides the mould.
 enum class Kind { Good, Part, Sheet, Chip, Missing, Changed };
@@ -34,6 +44,7 @@ struct Shot {
     std::string name;
     bool isTemplate = false;
     Kind kind = Kind::Good;
+    Scene scene = Scene::Machined;
     unsigned seed = 0;  // noise and drawing details
 
     // The mould as seen: turned by angle degrees about the frame centre,
@@ -42,6 +53,10 @@ struct Shot {
     // Gain at the frame centre; relative change of the gain at the right
     // and bottom edges (the opposite edges get the opposite change).
     float gain = 1, rampX = 0, rampY = 0;
+    // Gray levels added everywhere, and a ramp of gray levels: slope levels
+    // from one side of the frame to the other, rising towards slopeAngle
+    // degrees (0 to the right, 90 down).
+    float offset = 0, slope = 0, slopeAngle = 0;
     float noise = 0;  // standard deviation of the sensor noise, gray levels
     float blur = 0;   // defocus, standard deviation in pixels
     // Glare: bright soft spots fixed to the camera (frame coordinates).
@@ -74,10 +89,24 @@ struct Tier {
     float sheetContrastLow, sheetContrastHigh;  // gray levels above the floor
     int alarmArea;                 // chosen for the tier's smallest object
     int templates, good, ng;
+    // The fine-textured mould's tiers: the mould, the offset (+/- levels),
+    // the ramp of gray levels (magnitude range), the share of defocused
+    // pictures, reflections at random places (spots per picture up to
+    // glareSpots, their sigma range), the sheets' width and length ranges.
+    Scene scene = Scene::Machined;
+    float offset = 0;
+    float slopeLow = 0, slopeHigh = 0;
+    float blurShare = 1;
+    bool glareAnywhere = false;
+    float glareSigmaLow = 25, glareSigmaHigh = 45;
+    float sheetWidthHigh = 0;
+    float sheetLengthLow = 40, sheetLengthHigh = 80;
 };
 
-// The three tiers of the benchmark: steady, vibrating, and the hardest
-// (large shifts and turns, glare, 5 px chips, faint sheets).
+// The tiers of the benchmark: steady, vibrating, and the hardest (large
+// shifts and turns, glare, 5 px chips, faint sheets) of the machined mould;
+// then the fine-textured mould shaken by 6, 12 and 20 px (the last with
+// reflections and faint sheets).
 const std::vector<Tier>& Tiers();
 
 // The seed the accuracy benchmark draws tier t (0-based) with.
@@ -94,7 +123,7 @@ struct Mould {
     cv::Mat floor;          // CV_8U, 255 on the free floor of the pockets
     cv::Point2f origin;     // canvas point that lies on the frame's (0, 0) at rest
 };
-const Mould& TheMould();
+const Mould& TheMould(Scene scene = Scene::Machined);
 
 // The pocket of each cavity and the ROI drawn over it (the pocket with its
 // walls), in frame pixels of the mould at rest.
@@ -115,7 +144,7 @@ cv::Rect MovedBetween(const Shot& from, const Shot& to, cv::Rect box);
 
 // Changes whenever the generator draws different pixels: a folder of
 // pictures written by another version is drawn again.
-constexpr int kGeneratorVersion = 4;
+constexpr int kGeneratorVersion = 5;
 
 // Truth files: one "<name>.txt" beside each "<name>.png", lines of
 // "key value...". Written and read back whole.

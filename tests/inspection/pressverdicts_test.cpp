@@ -111,6 +111,29 @@ INSTANTIATE_TEST_SUITE_P(Alignment, PressVerdictsByAlignment,
                          ::testing::Values(AlignCase{{"Positioning"}, false}, AlignCase{{"Registration"}, true}),
                          ByName());
 
+// The fine-textured mould shaken by up to 12 px and a degree (identical
+// cavities on a texture of few corners, gain, offset and a ramp of levels,
+// strong noise): good pictures pass, among them ones whose homography is
+// refused (bent beyond a shake by pairs bunched in a few places), and a
+// left-in part, a sheet and a chip each fail their own cavity alone.
+TEST_P(PressVerdictsByAlignment, FineMouldGoodPassAndEachObjectFailsItsCavity)
+{
+    constexpr int kFine12 = 4;
+    ASSERT_EQ(press::Tiers()[kFine12].scene, press::Scene::Fine);
+    Start(kFine12, GetParam().registration);
+    for (int n : {1, 3, 5}) {
+        Run(press::Render(Good(n)));
+        EXPECT_TRUE(view->cameraOk) << Good(n).name;
+        if (GetParam().registration)
+            EXPECT_NE(engine->registerRef[kStep].lastModel, AlignModel::None) << Good(n).name;
+    }
+    for (int n : {0, 1, 2}) {
+        const press::Shot& shot = Ng(n);
+        Run(press::Render(shot));
+        EXPECT_EQ(Failing(), std::vector<int>{shot.cavity}) << shot.name;
+    }
+}
+
 // The hardest tier's own nuisances: a shift of 20 px and 2 degrees, glare
 // that moves against the mould, faint sheets; positioning on, the
 // sensitivity lowered for the faint objects.
@@ -122,6 +145,26 @@ TEST_F(PressVerdicts, HardestTierGlareAndFaintSheet)
         view->activeRois->sensitivity[kStep][c] = 12;
     engine->TrainTemplates(kStep);
     for (int n : {0, 1, 2}) {
+        ASSERT_FALSE(Good(n).glare.empty());
+        Run(press::Render(Good(n)));
+        EXPECT_TRUE(view->cameraOk) << Good(n).name;
+    }
+    const press::Shot& sheet = Ng(1);
+    ASSERT_EQ(sheet.kind, press::Kind::Sheet);
+    ASSERT_LE(sheet.contrast, 30.0f);
+    Run(press::Render(sheet));
+    EXPECT_EQ(Failing(), std::vector<int>{sheet.cavity}) << sheet.name;
+}
+
+// The fine-textured mould's hardest tier, positioning on: reflections at
+// places the templates never showed them do not alarm, and a faint sheet
+// (at most 30 levels) still fails its cavity.
+TEST_F(PressVerdicts, FineMouldReflectionsPassAndFaintSheetFails)
+{
+    constexpr int kFine20 = 5;
+    ASSERT_TRUE(press::Tiers()[kFine20].glareAnywhere);
+    Start(kFine20, false);
+    for (int n : {1, 5, 12}) {
         ASSERT_FALSE(Good(n).glare.empty());
         Run(press::Render(Good(n)));
         EXPECT_TRUE(view->cameraOk) << Good(n).name;

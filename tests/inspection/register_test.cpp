@@ -64,6 +64,38 @@ TEST_F(StageTest, ShiftedAndRotatedFrameIsRegisteredOntoReference)
     EXPECT_LT(MeanDifference(Registered(), reference, inner), 2.0);
 }
 
+// A plate with a lattice of identical soft dimples and a gentle ramp: every
+// feature has its twins, so the pairs are too few to trust, yet the gray
+// levels show the shake plainly. The intensity refinement brings the frame
+// into line and says so.
+TEST_F(StageTest, FrameWithTooFewDistinctFeaturesIsRegisteredByIntensity)
+{
+    settings.param.angleCorrection = 1;
+    cv::Mat plate(kSize, CV_32F);
+    for (int y = 0; y < kSize.height; ++y)
+        for (int x = 0; x < kSize.width; ++x)
+            plate.at<float>(y, x) = 90.0f + 0.1f * x + 0.05f * y;
+    for (int cy = 20; cy < kSize.height; cy += 40)
+        for (int cx = 20; cx < kSize.width; cx += 40)
+            for (int y = std::max(0, cy - 15); y < std::min(kSize.height, cy + 16); ++y)
+                for (int x = std::max(0, cx - 15); x < std::min(kSize.width, cx + 16); ++x)
+                    plate.at<float>(y, x) += 70.0f * std::exp(-((x - cx) * (x - cx) + (y - cy) * (y - cy)) / 50.0f);
+    cv::Mat reference;
+    plate.convertTo(reference, CV_8U);
+    view->SetTemplate(kStep, 0, reference);
+    Train();
+    const cv::Mat frame = Moved(reference, 0.8, cv::Point2f(160, 120), cv::Point2f(6, -5), {}, nullptr);
+    TestView::Put(frame, view->grabBuffer);
+
+    EXPECT_TRUE(engine->RegisterImage(kStep));
+    const RegisterRef& registration = engine->registerRef[kStep];
+    EXPECT_FALSE(registration.lastCheck.plausible);
+    EXPECT_EQ(registration.lastModel, AlignModel::Intensity);
+    const cv::Rect inner(40, 40, 240, 160);
+    ASSERT_GT(MeanDifference(frame, reference, inner), 6.0);
+    EXPECT_LT(MeanDifference(Registered(), reference, inner), 1.5);
+}
+
 // Two-way best-of-two-nearest pairs against a plain double loop over every
 // pair with the same rule: the first of equal candidates is the nearest, the
 // nearest must lie below (1 - confidence) times the second, forward pairs
