@@ -40,11 +40,12 @@ constexpr double kLeastInlierShare = 0.25;
 // least this share of the homography's inliers: a press shakes the mould
 // rigidly, and the fewer degrees hold where the pairs are few.
 constexpr double kRigidShare = 0.9;
-// The intensity refinement: iterations at a quarter and at half of the
-// size, and the least correlation of the aligned frame with the reference
-// at half size that it is trusted with.
+// The intensity refinement: iterations at a quarter of the size (from the
+// starting guess) and at half (a few: the quarter has come close; each costs
+// about four times as much), and the least correlation of the aligned frame
+// with the reference at half size that it is trusted with.
 constexpr int kQuarterIterations = 40;
-constexpr int kHalfIterations = 8;
+constexpr int kHalfIterations = 4;
 constexpr double kLeastCorrelation = 0.8;
 // Rows of the current frame's descriptors matched as one parallel task: each
 // task keeps its own nearest rows for every reference descriptor.
@@ -522,15 +523,35 @@ bool RegisterRef::SetReference(const cv::Mat& image, const cv::Mat& referenceMas
         cv::Mat gray = image;
         if (image.channels() == 3)
             cv::cvtColor(image, gray, cv::COLOR_BGR2GRAY);
-        cv::resize(gray, half_, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
-        cv::resize(half_, quarter_, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
+        referenceSize_ = gray.size();
+        cv::Mat half, quarter;
+        cv::resize(gray, half, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
+        cv::resize(half, quarter, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
+        // Only the region is compared: the refinement's work grows with
+        // the reference's pixels.
+        cv::Rect region(0, 0, image.cols, image.rows);
         if (referenceMask.empty()) {
             halfMask_.release();
             quarterMask_.release();
         } else {
-            cv::resize(referenceMask, halfMask_, half_.size(), 0, 0, cv::INTER_NEAREST);
-            cv::resize(referenceMask, quarterMask_, quarter_.size(), 0, 0, cv::INTER_NEAREST);
+            cv::resize(referenceMask, halfMask_, half.size(), 0, 0, cv::INTER_NEAREST);
+            cv::resize(referenceMask, quarterMask_, quarter.size(), 0, 0, cv::INTER_NEAREST);
+            const cv::Rect box = cv::boundingRect(referenceMask);
+            if (!box.empty())
+                region = box;
         }
+        auto crop = [&](const cv::Mat& scaled, double f, cv::Point* at) {
+            const cv::Rect all(0, 0, scaled.cols, scaled.rows);
+            cv::Rect r(cv::Point(int(std::floor(region.x * f)), int(std::floor(region.y * f))),
+                       cv::Point(int(std::ceil(region.br().x * f)), int(std::ceil(region.br().y * f))));
+            r &= all;
+            if (r.width < 8 || r.height < 8)
+                r = all;
+            *at = r.tl();
+            return scaled(r).clone();
+        };
+        half_ = crop(half, 0.5, &halfAt_);
+        quarter_ = crop(quarter, 0.25, &quarterAt_);
     } catch (const std::exception& e) {
         LOG(WARNING) << "registration reference failed: " << e.what();
         features[1] = cv::detail::ImageFeatures();
@@ -565,9 +586,17 @@ cv::Mat RegisterRef::RefineByIntensity(const cv::Mat& image, const cv::Mat& gues
     cv::Mat gray = image;
     if (image.channels() == 3)
         cv::cvtColor(image, gray, cv::COLOR_BGR2GRAY);
+    if (gray.size() != referenceSize_)
+        cv::resize(gray, gray, referenceSize_, 0, 0, cv::INTER_AREA);
     cv::Mat half, quarter;
-    cv::resize(gray, half, half_.size(), 0, 0, cv::INTER_AREA);
-    cv::resize(half, quarter, quarter_.size(), 0, 0, cv::INTER_AREA);
+    cv::resize(gray, half, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
+    cv::resize(half, quarter, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
+    // The reference is its region: the warp of region points is that of
+    // the scaled reference's points moved by where the region lies.
+    auto intoRegion = [](cv::Mat& w, cv::Point at, float sign) {
+        for (int r = 0; r < 2; ++r)
+            w.at<float>(r, 2) += sign * (w.at<float>(r, 0) * float(at.x) + w.at<float>(r, 1) * float(at.y));
+    };
     // The refinement maps reference points onto the frame: the inverse of
     // the guess (frame onto reference), scaled to a quarter of the size.
     cv::Mat onFrame = guess.inv();
@@ -580,15 +609,19 @@ cv::Mat RegisterRef::RefineByIntensity(const cv::Mat& image, const cv::Mat& gues
     warp.at<float>(1, 2) *= 0.25f;
     double correlation = 0.0;
     try {
+        intoRegion(warp, quarterAt_, 1.0f);
         cv::findTransformECC(quarter_, quarter, warp, cv::MOTION_EUCLIDEAN,
                              cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, kQuarterIterations, 1e-4),
                              quarterMask_.empty() ? cv::noArray() : cv::InputArray(quarterMask_), 3);
+        intoRegion(warp, quarterAt_, -1.0f);
         warp.at<float>(0, 2) *= 2.0f;
         warp.at<float>(1, 2) *= 2.0f;
+        intoRegion(warp, halfAt_, 1.0f);
         correlation = cv::findTransformECC(
             half_, half, warp, cv::MOTION_EUCLIDEAN,
             cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, kHalfIterations, 1e-4),
             halfMask_.empty() ? cv::noArray() : cv::InputArray(halfMask_), 3);
+        intoRegion(warp, halfAt_, -1.0f);
     } catch (const cv::Exception& e) {
         // The refinement did not converge (or the images are too plain).
         VLOG(1) << "registration by intensity failed: " << e.what();

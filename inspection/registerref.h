@@ -88,7 +88,10 @@ private:
     // a good correlation.
     cv::Mat RefineByIntensity(const cv::Mat& image, const cv::Mat& guess) const;
 
-    // The reference and its mask at a quarter and at half of its size, for
-    // the intensity refinement.
+    // The reference's region (the mask's bounding box) at a quarter and at
+    // half of its size, where they lie in the scaled reference, and the mask
+    // at both sizes, for the intensity refinement.
     cv::Mat quarter_, half_, quarterMask_, halfMask_;
+    cv::Point quarterAt_, halfAt_;
+    cv::Size referenceSize_;
 };

@@ -578,6 +578,12 @@ const std::vector<Tier>& Tiers()
          Scene::Fine, 8, 12, 20, 0.35f, false, 20, 40, 5, 60, 160},
         {"fine20", 20, 2.0f, 0.20f, 0.0f, 4.0f, 5.0f, 0.8f, 1.4f, 2, 15, 30, 5, 15, 40, 70, 3, 20, 30, 3, 5, 40, 40,
          Scene::Fine, 8, 12, 20, 0.35f, true, 20, 40, 5, 60, 160},
+        // The fine-textured mould dull (its relief at 60 %) and defocused on
+        // every picture: few corners stand above the noise.
+        {"dim6", 6, 0.5f, 0.15f, 0.0f, 4.0f, 5.0f, 1.0f, 1.6f, 0, 0, 0, 5, 15, 40, 70, 3, 20, 45, 3, 5, 40, 40,
+         Scene::Fine, 8, 12, 20, 1.0f, false, 20, 40, 5, 60, 160, 0.6f},
+        {"dim12", 12, 1.0f, 0.15f, 0.0f, 4.0f, 5.0f, 1.0f, 1.6f, 0, 0, 0, 5, 15, 40, 70, 3, 20, 45, 3, 5, 40, 40,
+         Scene::Fine, 8, 12, 20, 1.0f, false, 20, 40, 5, 60, 160, 0.6f},
     };
     return tiers;
 }
@@ -617,6 +623,7 @@ std::vector<Shot> FineShots(const Tier& tier, unsigned seed)
         s.noise = Uniform(rng, tier.noiseLow, tier.noiseHigh);
         const float blur = Uniform(rng, tier.blurLow, tier.blurHigh);
         s.blur = Uniform(rng, 0, 1) < tier.blurShare ? blur : 0.0f;
+        s.relief = tier.relief;
         if (tier.glareAnywhere) {
             const int spots = rng.uniform(1, tier.glareSpots + 1);
             for (int g = 0; g < spots; ++g)
@@ -764,6 +771,12 @@ cv::Mat Render(const Shot& shot, cv::Rect* truth)
 {
     const Mould& mould = TheMould(shot.scene);
     cv::Mat radiance = mould.radiance.clone();
+    if (shot.relief != 1.0f) {
+        // Contrast against the pockets' floor, which keeps its level: the
+        // object is then drawn against the floor as on any other picture.
+        const float floor = MedianOf(mould.radiance, mould.floor);
+        radiance = floor + shot.relief * (radiance - floor);
+    }
     const std::vector<cv::Point2f> outline = PaintObject(shot, mould, radiance);
 
     const cv::Mat motion = Motion(shot, mould);
@@ -849,6 +862,7 @@ bool WriteShot(const std::string& folder, const Shot& shot, const cv::Mat& pictu
     out << "levels " << shot.offset << " " << shot.slope << " " << shot.slopeAngle << "\n";
     out << "noise " << shot.noise << "\n";
     out << "blur " << shot.blur << "\n";
+    out << "relief " << shot.relief << "\n";
     for (const cv::Vec4f& g : shot.glare)
         out << "glare " << g[0] << " " << g[1] << " " << g[2] << " " << g[3] << "\n";
     if (shot.kind != Kind::Good) {
@@ -908,6 +922,8 @@ bool ReadShot(const std::string& folder, const std::string& name, Shot* shot, cv
             words >> s.noise;
         } else if (key == "blur") {
             words >> s.blur;
+        } else if (key == "relief") {
+            words >> s.relief;
         } else if (key == "glare") {
             cv::Vec4f g;
             words >> g[0] >> g[1] >> g[2] >> g[3];

@@ -59,6 +59,10 @@ struct Shot {
     float offset = 0, slope = 0, slopeAngle = 0;
     float noise = 0;  // standard deviation of the sensor noise, gray levels
     float blur = 0;   // defocus, standard deviation in pixels
+    // The mould's relief as seen: 1 as drawn; below 1 its texture, pins,
+    // screw holes and walls show that share of their contrast against the
+    // pockets' floor (a worn, dull or hazy mould).
+    float relief = 1;
     // Glare: bright soft spots fixed to the camera (frame coordinates).
     std::vector<cv::Vec4f> glare;  // x, y, sigma, amplitude
 
@@ -101,12 +105,14 @@ struct Tier {
     float glareSigmaLow = 25, glareSigmaHigh = 45;
     float sheetWidthHigh = 0;
     float sheetLengthLow = 40, sheetLengthHigh = 80;
+    float relief = 1;  // the mould's relief (Shot::relief) on every picture
 };
 
 // The tiers of the benchmark: steady, vibrating, and the hardest (large
 // shifts and turns, glare, 5 px chips, faint sheets) of the machined mould;
 // then the fine-textured mould shaken by 6, 12 and 20 px (the last with
-// reflections and faint sheets).
+// reflections and faint sheets), and the same mould dull and defocused
+// (few features for registration) shaken by 6 and 12 px.
 const std::vector<Tier>& Tiers();
 
 // The seed the accuracy benchmark draws tier t (0-based) with.
@@ -144,7 +150,7 @@ cv::Rect MovedBetween(const Shot& from, const Shot& to, cv::Rect box);
 
 // Changes whenever the generator draws different pixels: a folder of
 // pictures written by another version is drawn again.
-constexpr int kGeneratorVersion = 5;
+constexpr int kGeneratorVersion = 6;
 
 // Truth files: one "<name>.txt" beside each "<name>.png", lines of
 // "key value...". Written and read back whole.

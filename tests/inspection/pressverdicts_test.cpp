@@ -176,4 +176,27 @@ TEST_F(PressVerdicts, FineMouldReflectionsPassAndFaintSheetFails)
     EXPECT_EQ(Failing(), std::vector<int>{sheet.cavity}) << sheet.name;
 }
 
+// The fine-textured mould dull and defocused, shaken by up to 12 px and a
+// degree, registration on: the frames give too few feature pairs to trust
+// any model of them, and are brought into line by their gray levels. Good
+// pictures pass (the frame passed on unaligned alarmed), and a left-in
+// part, a sheet and a chip each fail their own cavity alone.
+TEST_F(PressVerdicts, DullMouldWithFewFeaturesRegisteredByIntensity)
+{
+    constexpr int kDim12 = 7;
+    ASSERT_LT(press::Tiers()[kDim12].relief, 1.0f);
+    Start(kDim12, true);
+    for (int n : {6, 16, 17}) {
+        Run(press::Render(Good(n)));
+        EXPECT_TRUE(view->cameraOk) << Good(n).name;
+        EXPECT_EQ(engine->registerRef[kStep].lastModel, AlignModel::Intensity) << Good(n).name;
+    }
+    for (int n : {0, 1, 2}) {
+        const press::Shot& shot = Ng(n);
+        Run(press::Render(shot));
+        EXPECT_EQ(Failing(), std::vector<int>{shot.cavity}) << shot.name << " contrast " << shot.contrast;
+        EXPECT_EQ(engine->registerRef[kStep].lastModel, AlignModel::Intensity) << shot.name;
+    }
+}
+
 }  // namespace
