@@ -77,6 +77,65 @@ cv::Mat Field(cv::Size size, int cell, double sigma, cv::RNG& rng)
     return fine;
 }
 
+// The sprue cup in the middle and a runner from it to the inner corner of
+// each pocket, cut into the plate (not into the pockets).
+void CutSprueAndRunners(cv::Mat& height, const cv::Mat& pockets, cv::Point2f origin)
+{
+    cv::Mat mask(height.size(), CV_8U, cv::Scalar(0));
+    const cv::Point sprue = cv::Point(kFrameCentre + origin);
+    for (int c = 0; c < kCavities; ++c) {
+        const cv::Point inner = kPocketCentres[c] + cv::Point(c % 2 ? -150 : 150, c / 2 ? -110 : 110);
+        cv::line(mask, sprue, inner + cv::Point(origin), cv::Scalar(255), 10, cv::LINE_AA);
+    }
+    cv::Mat groove = mask.clone();
+    groove.setTo(0, pockets);
+    height.setTo(-7, groove > 127);
+    cv::Mat cup(height.size(), CV_8U, cv::Scalar(0));
+    cv::circle(cup, sprue, 17, cv::Scalar(255), cv::FILLED, cv::LINE_AA);
+    height.setTo(-22, cup > 127);
+}
+
+// Lambert shading of the height map under a distant light.
+cv::Mat Shade(const cv::Mat& height, const cv::Vec3f& light)
+{
+    cv::Mat gx, gy;
+    cv::Sobel(height, gx, CV_32F, 1, 0, 3, 1.0 / 8);
+    cv::Sobel(height, gy, CV_32F, 0, 1, 3, 1.0 / 8);
+    cv::Mat shade(height.size(), CV_32F);
+    for (int y = 0; y < height.rows; ++y) {
+        const float* px = gx.ptr<float>(y);
+        const float* py = gy.ptr<float>(y);
+        float* out = shade.ptr<float>(y);
+        for (int x = 0; x < height.cols; ++x) {
+            const cv::Vec3f n = cv::normalize(cv::Vec3f(-px[x], -py[x], 1.0f));
+            out[x] = 0.25f + 0.85f * std::max(0.0f, n.dot(light));
+        }
+    }
+    return shade;
+}
+
+// Less light deep down than on the plate; the holes darkest.
+cv::Mat Occlusion(const cv::Mat& height, const cv::Mat& holes)
+{
+    cv::Mat depth;
+    cv::GaussianBlur(height, depth, cv::Size(), 12);
+    cv::Mat occlusion = 1.0 + 0.0045 * depth + 0.004 * (height - depth);
+    cv::max(occlusion, 0.35, occlusion);
+    cv::min(occlusion, 1.0, occlusion);
+    occlusion.setTo(0.45, holes > 127);
+    return occlusion;
+}
+
+// Free floor: inside the pockets, away from their walls and from `taken`.
+cv::Mat FreeFloorMask(const cv::Mat& pockets, const cv::Mat& taken)
+{
+    cv::Mat inner;
+    cv::erode(pockets > 200, inner, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(29, 29)));
+    cv::Mat near;
+    cv::dilate(taken, near, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(13, 13)));
+    return inner & ~near;
+}
+
 Mould BuildMould()
 {
     const cv::Size canvas(kFrame.width + 2 * kMargin, kFrame.height + 2 * kMargin);
@@ -136,20 +195,7 @@ Mould BuildMould()
         holes |= mask;
     }
     // Sprue and runners to the inner corner of each pocket.
-    {
-        cv::Mat mask(canvas, CV_8U, cv::Scalar(0));
-        const cv::Point sprue = cv::Point(kFrameCentre + origin);
-        for (int c = 0; c < kCavities; ++c) {
-            const cv::Point inner = kPocketCentres[c] + cv::Point(c % 2 ? -150 : 150, c / 2 ? -110 : 110);
-            cv::line(mask, sprue, inner + cv::Point(origin), cv::Scalar(255), 10, cv::LINE_AA);
-        }
-        cv::Mat groove = mask.clone();
-        groove.setTo(0, pockets);
-        level(groove > 127, -7);
-        cv::Mat cup(canvas, CV_8U, cv::Scalar(0));
-        cv::circle(cup, sprue, 17, cv::Scalar(255), cv::FILLED, cv::LINE_AA);
-        level(cup > 127, -22);
-    }
+    CutSprueAndRunners(height, pockets, origin);
     // Drafts and chamfers: every step is a slope of a few pixels.
     cv::GaussianBlur(height, height, cv::Size(), 1.6);
 
@@ -175,26 +221,8 @@ Mould BuildMould()
     albedo = albedo.mul(1.0 - s32 + b32);
 
     // Shading: Lambert with a light from the upper left, darker deep down.
-    cv::Mat gx, gy;
-    cv::Sobel(height, gx, CV_32F, 1, 0, 3, 1.0 / 8);
-    cv::Sobel(height, gy, CV_32F, 0, 1, 3, 1.0 / 8);
-    const cv::Vec3f light = cv::normalize(cv::Vec3f(-0.45f, -0.55f, 0.70f));
-    cv::Mat shade(canvas, CV_32F);
-    for (int y = 0; y < canvas.height; ++y) {
-        const float* px = gx.ptr<float>(y);
-        const float* py = gy.ptr<float>(y);
-        float* out = shade.ptr<float>(y);
-        for (int x = 0; x < canvas.width; ++x) {
-            const cv::Vec3f n = cv::normalize(cv::Vec3f(-px[x], -py[x], 1.0f));
-            out[x] = 0.25f + 0.85f * std::max(0.0f, n.dot(light));
-        }
-    }
-    cv::Mat depth;
-    cv::GaussianBlur(height, depth, cv::Size(), 12);
-    cv::Mat occlusion = 1.0 + 0.0045 * depth + 0.004 * (height - depth);
-    cv::max(occlusion, 0.35, occlusion);
-    cv::min(occlusion, 1.0, occlusion);
-    occlusion.setTo(0.45, holes > 127);
+    const cv::Mat shade = Shade(height, cv::normalize(cv::Vec3f(-0.45f, -0.55f, 0.70f)));
+    const cv::Mat occlusion = Occlusion(height, holes);
 
     // Texture: face-milling arcs on the plate, eroded grain on the floors,
     // fine grinding on the pins.
@@ -221,11 +249,7 @@ Mould BuildMould()
     mould.radiance = lit + texture.mul(albedo / 0.75);
 
     // Free floor: inside the pockets, away from walls and features.
-    cv::Mat inner;
-    cv::erode(pockets > 200, inner, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(29, 29)));
-    cv::Mat near;
-    cv::dilate(features | holes, near, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(13, 13)));
-    mould.floor = inner & ~near;
+    mould.floor = FreeFloorMask(pockets, features | holes);
     return mould;
 }
 
@@ -279,20 +303,7 @@ Mould BuildFineMould()
             holes |= mask;
         }
     }
-    {
-        cv::Mat mask(canvas, CV_8U, cv::Scalar(0));
-        const cv::Point sprue = cv::Point(kFrameCentre + origin);
-        for (int c = 0; c < kCavities; ++c) {
-            const cv::Point inner = kPocketCentres[c] + cv::Point(c % 2 ? -150 : 150, c / 2 ? -110 : 110);
-            cv::line(mask, sprue, inner + cv::Point(origin), cv::Scalar(255), 10, cv::LINE_AA);
-        }
-        cv::Mat groove = mask.clone();
-        groove.setTo(0, pockets);
-        level(groove > 127, -7);
-        cv::Mat cup(canvas, CV_8U, cv::Scalar(0));
-        cv::circle(cup, sprue, 17, cv::Scalar(255), cv::FILLED, cv::LINE_AA);
-        level(cup > 127, -22);
-    }
+    CutSprueAndRunners(height, pockets, origin);
     cv::GaussianBlur(height, height, cv::Size(), 1.6);
 
     cv::Mat albedo(canvas, CV_32F, cv::Scalar(0.72));
@@ -301,26 +312,8 @@ Mould BuildFineMould()
     albedo.setTo(0.98, pinFaces > 127);
     albedo = albedo.mul(1.0 + 0.004 * Field(canvas, 60, 10, rng));
 
-    cv::Mat gx, gy;
-    cv::Sobel(height, gx, CV_32F, 1, 0, 3, 1.0 / 8);
-    cv::Sobel(height, gy, CV_32F, 0, 1, 3, 1.0 / 8);
-    const cv::Vec3f light = cv::normalize(cv::Vec3f(-0.35f, -0.45f, 0.82f));
-    cv::Mat shade(canvas, CV_32F);
-    for (int y = 0; y < canvas.height; ++y) {
-        const float* px = gx.ptr<float>(y);
-        const float* py = gy.ptr<float>(y);
-        float* out = shade.ptr<float>(y);
-        for (int x = 0; x < canvas.width; ++x) {
-            const cv::Vec3f n = cv::normalize(cv::Vec3f(-px[x], -py[x], 1.0f));
-            out[x] = 0.25f + 0.85f * std::max(0.0f, n.dot(light));
-        }
-    }
-    cv::Mat depth;
-    cv::GaussianBlur(height, depth, cv::Size(), 12);
-    cv::Mat occlusion = 1.0 + 0.0045 * depth + 0.004 * (height - depth);
-    cv::max(occlusion, 0.35, occlusion);
-    cv::min(occlusion, 1.0, occlusion);
-    occlusion.setTo(0.45, holes > 127);
+    const cv::Mat shade = Shade(height, cv::normalize(cv::Vec3f(-0.35f, -0.45f, 0.82f)));
+    const cv::Mat occlusion = Occlusion(height, holes);
 
     // Fine random grinding: isotropic grain below a pixel or two, and the
     // lay of the grinding as streaks along x on the plate, along y on the
@@ -351,11 +344,7 @@ Mould BuildFineMould()
     cv::Mat lit = 255.0 * 0.82 * albedo.mul(shade).mul(occlusion);
     mould.radiance = lit + texture.mul(albedo / 0.72);
 
-    cv::Mat inner;
-    cv::erode(pockets > 200, inner, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(29, 29)));
-    cv::Mat near;
-    cv::dilate(features | holes, near, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(13, 13)));
-    mould.floor = inner & ~near;
+    mould.floor = FreeFloorMask(pockets, features | holes);
     return mould;
 }
 
