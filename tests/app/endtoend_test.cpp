@@ -197,6 +197,22 @@ protected:
         ASSERT_TRUE(monitor.waitForStarted(10000));
     }
     QString Output() { return QString::fromLocal8Bit(monitor.readAll()); }
+    // The program with the settings of a detection run and the safety door
+    // closed, started until its record says it is ready.
+    void StartReadyWithTheDoorClosed()
+    {
+        PrepareSettings(work);
+        if (HasFatalFailure())
+            return;
+        board.SetInput(1, true);
+        Start();
+        if (HasFatalFailure())
+            return;
+        const QString record = work.filePath("RECORD.db");
+        ASSERT_TRUE(
+            WaitFor([&] { return RecordRemarks(record).contains("The system is ready, there is 1 cameras"); }, 20000))
+            << Output().toStdString() << RecordRemarks(record).join('|').toStdString();
+    }
 
     WidgetApplicationFirst app;
     TempWorkDir work{TempWorkDir::CopyOfWorkingFolder};
@@ -207,14 +223,10 @@ protected:
 
 TEST_F(EndToEndTest, CyclesHoldAndReleaseTheMachineAndAForeignObjectStopsItUntilTheDoorClears)
 {
-    PrepareSettings(work);
+    StartReadyWithTheDoorClosed();
     if (HasFatalFailure())
         return;
-    board.SetInput(1, true);  // the safety door is closed
-    Start();
     const QString record = work.filePath("RECORD.db");
-    ASSERT_TRUE(WaitFor([&] { return RecordRemarks(record).contains("The system is ready, there is 1 cameras"); }, 20000))
-        << Output().toStdString() << RecordRemarks(record).join('|').toStdString();
     // The program polls the board.
     ASSERT_TRUE(WaitFor([&] { return !board.Commands().isEmpty(); })) << "the IO link never reached the board";
     // Detection runs: clamp and ejector free between cycles. A cycle that
@@ -296,14 +308,10 @@ TEST_F(EndToEndTest, ADamagedParameterFileHoldsTheClampWhileItsRestoreMessageWai
 // with a re-check on a new picture.
 TEST_F(EndToEndTest, AStalledCameraHoldsTheMachineUntilItDeliversAgainAndTheDoorClears)
 {
-    PrepareSettings(work);
+    StartReadyWithTheDoorClosed();
     if (HasFatalFailure())
         return;
-    board.SetInput(1, true);  // the safety door is closed
-    Start();
     const QString record = work.filePath("RECORD.db");
-    ASSERT_TRUE(WaitFor([&] { return RecordRemarks(record).contains("The system is ready, there is 1 cameras"); }, 20000))
-        << Output().toStdString();
     ASSERT_TRUE(WaitFor([&] { return !Bit(board, 0) && !Bit(board, 1) && !Bit(board, 2); }));
     QThread::msleep(1500);
 
