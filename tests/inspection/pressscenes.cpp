@@ -584,6 +584,54 @@ unsigned TierSeed(int tier)
 
 namespace {
 
+// How a tier's sheets are shaped: 40-80 px long and of the tier's one width
+// (the machined mould's tiers), or of the tier's length and width ranges.
+enum class SheetShape { Fixed, OfFineTier };
+
+// Names shot `i` of `tier` and, for a picture with an object, chooses its
+// kind, cavity, turn, size and contrast and a free place on the floor.
+void NameAndPlaceObject(Shot& s, const Tier& tier, int i, const Mould& mould, SheetShape sheets, cv::RNG& rng)
+{
+    const int ngIndex = i - tier.templates - tier.good;
+    if (s.isTemplate) {
+        s.name = tier.name + "_template" + std::to_string(i);
+        return;
+    }
+    if (ngIndex < 0) {
+        s.name = tier.name + "_good" + std::to_string(i - tier.templates);
+        return;
+    }
+    const Kind kinds[3] = {Kind::Part, Kind::Sheet, Kind::Chip};
+    s.kind = kinds[ngIndex % 3];
+    s.name = tier.name + "_" + KindName(s.kind) + std::to_string(ngIndex);
+    s.cavity = rng.uniform(0, kCavities);
+    s.turn = Uniform(rng, 0, 180);
+    switch (s.kind) {
+    case Kind::Chip:
+        s.size = Uniform(rng, tier.chipLow, tier.chipHigh);
+        s.width = s.size;
+        s.contrast = Uniform(rng, tier.chipContrastLow, tier.chipContrastHigh) * (rng.uniform(0, 2) ? 1 : -1);
+        break;
+    case Kind::Sheet:
+        if (sheets == SheetShape::Fixed) {
+            s.size = Uniform(rng, 40, 80);
+            s.width = tier.sheetWidth;
+        } else {
+            s.size = Uniform(rng, tier.sheetLengthLow, tier.sheetLengthHigh);
+            s.width = Uniform(rng, tier.sheetWidth, tier.sheetWidthHigh);
+        }
+        s.contrast = Uniform(rng, tier.sheetContrastLow, tier.sheetContrastHigh);
+        break;
+    default:
+        s.size = Uniform(rng, 45, 90);
+        s.width = Uniform(rng, 30, 55);
+        // Light or dark plastic.
+        s.contrast = rng.uniform(0, 2) ? Uniform(rng, 45, 100) : -Uniform(rng, 35, 55);
+        break;
+    }
+    s.at = FreeFloor(mould, s.cavity, std::max(s.size, s.width) / 2 + 3, rng);
+}
+
 // The fine-textured mould's pictures: drawn by a generator of their own, so
 // that the machined mould's tiers keep their pictures.
 std::vector<Shot> FineShots(const Tier& tier, unsigned seed)
@@ -598,7 +646,6 @@ std::vector<Shot> FineShots(const Tier& tier, unsigned seed)
         Shot s;
         s.scene = Scene::Fine;
         s.isTemplate = i < tier.templates;
-        const int ngIndex = i - tier.templates - tier.good;
         s.seed = seed * 1000u + 500u + unsigned(i);
         s.dx = Either(rng, tier.shift);
         s.dy = Either(rng, tier.shift);
@@ -621,35 +668,7 @@ std::vector<Shot> FineShots(const Tier& tier, unsigned seed)
                                      Uniform(rng, tier.glareSigmaLow, tier.glareSigmaHigh),
                                      Uniform(rng, tier.glareLow, tier.glareHigh));
         }
-        if (s.isTemplate) {
-            s.name = tier.name + "_template" + std::to_string(i);
-        } else if (ngIndex < 0) {
-            s.name = tier.name + "_good" + std::to_string(i - tier.templates);
-        } else {
-            const Kind kinds[3] = {Kind::Part, Kind::Sheet, Kind::Chip};
-            s.kind = kinds[ngIndex % 3];
-            s.name = tier.name + "_" + KindName(s.kind) + std::to_string(ngIndex);
-            s.cavity = rng.uniform(0, kCavities);
-            s.turn = Uniform(rng, 0, 180);
-            switch (s.kind) {
-            case Kind::Chip:
-                s.size = Uniform(rng, tier.chipLow, tier.chipHigh);
-                s.width = s.size;
-                s.contrast = Uniform(rng, tier.chipContrastLow, tier.chipContrastHigh) * (rng.uniform(0, 2) ? 1 : -1);
-                break;
-            case Kind::Sheet:
-                s.size = Uniform(rng, tier.sheetLengthLow, tier.sheetLengthHigh);
-                s.width = Uniform(rng, tier.sheetWidth, tier.sheetWidthHigh);
-                s.contrast = Uniform(rng, tier.sheetContrastLow, tier.sheetContrastHigh);
-                break;
-            default:
-                s.size = Uniform(rng, 45, 90);
-                s.width = Uniform(rng, 30, 55);
-                s.contrast = rng.uniform(0, 2) ? Uniform(rng, 45, 100) : -Uniform(rng, 35, 55);
-                break;
-            }
-            s.at = FreeFloor(mould, s.cavity, std::max(s.size, s.width) / 2 + 3, rng);
-        }
+        NameAndPlaceObject(s, tier, i, mould, SheetShape::OfFineTier, rng);
         shots.push_back(s);
     }
     return shots;
@@ -667,9 +686,7 @@ std::vector<Shot> TierShots(const Tier& tier, unsigned seed)
     const int total = tier.templates + tier.good + tier.ng;
     for (int i = 0; i < total; ++i) {
         Shot s;
-        const bool isTemplate = i < tier.templates;
-        const int ngIndex = i - tier.templates - tier.good;
-        s.isTemplate = isTemplate;
+        s.isTemplate = i < tier.templates;
         s.seed = seed * 1000u + unsigned(i);
         s.dx = Either(rng, tier.shift);
         s.dy = Either(rng, tier.shift);
@@ -689,36 +706,7 @@ std::vector<Shot> TierShots(const Tier& tier, unsigned seed)
             s.glare.emplace_back(home.x + Either(rng, 25), home.y + Either(rng, 25), Uniform(rng, 25, 45),
                                  Uniform(rng, tier.glareLow, tier.glareHigh));
         }
-        if (isTemplate) {
-            s.name = tier.name + "_template" + std::to_string(i);
-        } else if (ngIndex < 0) {
-            s.name = tier.name + "_good" + std::to_string(i - tier.templates);
-        } else {
-            const Kind kinds[3] = {Kind::Part, Kind::Sheet, Kind::Chip};
-            s.kind = kinds[ngIndex % 3];
-            s.name = tier.name + "_" + KindName(s.kind) + std::to_string(ngIndex);
-            s.cavity = rng.uniform(0, kCavities);
-            s.turn = Uniform(rng, 0, 180);
-            switch (s.kind) {
-            case Kind::Chip:
-                s.size = Uniform(rng, tier.chipLow, tier.chipHigh);
-                s.width = s.size;
-                s.contrast = Uniform(rng, tier.chipContrastLow, tier.chipContrastHigh) * (rng.uniform(0, 2) ? 1 : -1);
-                break;
-            case Kind::Sheet:
-                s.size = Uniform(rng, 40, 80);
-                s.width = tier.sheetWidth;
-                s.contrast = Uniform(rng, tier.sheetContrastLow, tier.sheetContrastHigh);
-                break;
-            default:
-                s.size = Uniform(rng, 45, 90);
-                s.width = Uniform(rng, 30, 55);
-                // Light or dark plastic.
-                s.contrast = rng.uniform(0, 2) ? Uniform(rng, 45, 100) : -Uniform(rng, 35, 55);
-                break;
-            }
-            s.at = FreeFloor(mould, s.cavity, std::max(s.size, s.width) / 2 + 3, rng);
-        }
+        NameAndPlaceObject(s, tier, i, mould, SheetShape::Fixed, rng);
         shots.push_back(s);
     }
     return shots;

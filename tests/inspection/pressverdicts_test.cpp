@@ -69,6 +69,20 @@ protected:
         return failing;
     }
 
+    // A good picture passes.
+    void ExpectPasses(const press::Shot& shot)
+    {
+        Run(press::Render(shot));
+        EXPECT_TRUE(view->cameraOk) << shot.name;
+    }
+    // A picture with an object fails, on the object's cavity alone.
+    void ExpectFailsItsCavityAlone(const press::Shot& shot)
+    {
+        Run(press::Render(shot));
+        EXPECT_FALSE(view->cameraOk) << shot.name;
+        EXPECT_EQ(Failing(), std::vector<int>{shot.cavity}) << shot.name;
+    }
+
     // The tier's n-th good picture and n-th NG picture (part, sheet, chip in
     // turn).
     const press::Shot& Good(int n) const { return shots[size_t(current.templates + n)]; }
@@ -95,15 +109,11 @@ TEST_P(PressVerdictsByAlignment, GoodPassAndEachObjectFailsItsCavity)
 {
     Start(1, GetParam().registration);
     for (int n : {0, 1}) {
-        Run(press::Render(Good(n)));
-        EXPECT_TRUE(view->cameraOk) << Good(n).name;
+        ExpectPasses(Good(n));
     }
     for (int n : {0, 1, 2}) {
-        const press::Shot& shot = Ng(n);
-        ASSERT_NE(shot.kind, press::Kind::Good);
-        Run(press::Render(shot));
-        EXPECT_FALSE(view->cameraOk) << shot.name;
-        EXPECT_EQ(Failing(), std::vector<int>{shot.cavity}) << shot.name;
+        ASSERT_NE(Ng(n).kind, press::Kind::Good);
+        ExpectFailsItsCavityAlone(Ng(n));
     }
 }
 
@@ -122,15 +132,12 @@ TEST_P(PressVerdictsByAlignment, FineMouldGoodPassAndEachObjectFailsItsCavity)
     ASSERT_EQ(press::Tiers()[kFine12].scene, press::Scene::Fine);
     Start(kFine12, GetParam().registration);
     for (int n : {1, 3, 5}) {
-        Run(press::Render(Good(n)));
-        EXPECT_TRUE(view->cameraOk) << Good(n).name;
+        ExpectPasses(Good(n));
         if (GetParam().registration)
             EXPECT_NE(engine->registerRef[kStep].lastModel, AlignModel::None) << Good(n).name;
     }
     for (int n : {0, 1, 2}) {
-        const press::Shot& shot = Ng(n);
-        Run(press::Render(shot));
-        EXPECT_EQ(Failing(), std::vector<int>{shot.cavity}) << shot.name;
+        ExpectFailsItsCavityAlone(Ng(n));
     }
 }
 
@@ -146,14 +153,12 @@ TEST_F(PressVerdicts, HardestTierGlareAndFaintSheet)
     engine->TrainTemplates(kStep);
     for (int n : {0, 1, 2}) {
         ASSERT_FALSE(Good(n).glare.empty());
-        Run(press::Render(Good(n)));
-        EXPECT_TRUE(view->cameraOk) << Good(n).name;
+        ExpectPasses(Good(n));
     }
     const press::Shot& sheet = Ng(1);
     ASSERT_EQ(sheet.kind, press::Kind::Sheet);
     ASSERT_LE(sheet.contrast, 30.0f);
-    Run(press::Render(sheet));
-    EXPECT_EQ(Failing(), std::vector<int>{sheet.cavity}) << sheet.name;
+    ExpectFailsItsCavityAlone(sheet);
 }
 
 // The fine-textured mould's hardest tier, positioning on: reflections at
@@ -166,14 +171,12 @@ TEST_F(PressVerdicts, FineMouldReflectionsPassAndFaintSheetFails)
     Start(kFine20, false);
     for (int n : {1, 5, 12}) {
         ASSERT_FALSE(Good(n).glare.empty());
-        Run(press::Render(Good(n)));
-        EXPECT_TRUE(view->cameraOk) << Good(n).name;
+        ExpectPasses(Good(n));
     }
     const press::Shot& sheet = Ng(1);
     ASSERT_EQ(sheet.kind, press::Kind::Sheet);
     ASSERT_LE(sheet.contrast, 30.0f);
-    Run(press::Render(sheet));
-    EXPECT_EQ(Failing(), std::vector<int>{sheet.cavity}) << sheet.name;
+    ExpectFailsItsCavityAlone(sheet);
 }
 
 // The fine-textured mould dull and defocused, shaken by up to 12 px and a
@@ -187,8 +190,7 @@ TEST_F(PressVerdicts, DullMouldWithFewFeaturesRegisteredByIntensity)
     ASSERT_LT(press::Tiers()[kDim12].relief, 1.0f);
     Start(kDim12, true);
     for (int n : {6, 16, 17}) {
-        Run(press::Render(Good(n)));
-        EXPECT_TRUE(view->cameraOk) << Good(n).name;
+        ExpectPasses(Good(n));
         EXPECT_EQ(engine->registerRef[kStep].lastModel, AlignModel::Intensity) << Good(n).name;
     }
     for (int n : {0, 1, 2}) {
